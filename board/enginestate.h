@@ -1,0 +1,45 @@
+// Engine-wide switches and counters. They live at the bottom layer because the
+// mate rule, the evaluation and the new-game set-up read them; the command
+// interpreter, the partner logic and the search change them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace vantrel {
+
+// Main thread only, plain ints holding 0 or 1 unless noted.
+struct GameState {
+    int xboardMode = 0, forceMode = 0, analyzeMode = 0, gameInProgress = 0, crazyhouseMode = 1,
+        ponderEnabled = 1, learningOn = 0, gameEndSent = 0;
+    int ratingDiff = 0;  // engine rating minus opponent rating
+};
+
+struct PartnerState {
+    int hasPartner = 0, sitting = 0, sitAnnounced = 0, partnerSitting = 0, askedPartnerToSit = 0,
+        partnerSaidGo = 0;
+    Move partnerMove = MOVE_END;
+};
+
+struct SearchControl {
+    int moveNow = 0, thinkAgain = 0, stopSearch = 0, ponderingNow = 0;
+    double moveTimeBudget = 100000000.0;  // milliseconds
+};
+
+// Game-wide totals reported by the test mode, and the table clock of the
+// transposition and learn tables; a new game resets all but hashAge, which it advances.
+struct SearchTotals {
+    std::uint64_t totalNodes = 0, totalQuiesces = 0;
+    double totalThinkMs = 0;
+    int hashAge = 0;       // 0..7
+    int learnHorizon = 0;  // signed: see learnFromResult
+};
+
+extern GameState gameState;
+extern PartnerState partnerState;
+extern SearchControl searchControl;
+extern SearchTotals searchTotals;
+
+}  // namespace vantrel

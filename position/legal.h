@@ -1,0 +1,15 @@
+// The exact legal-move list and the tests built on it. It plays every
+// candidate, so it lives above make and unmake and is kept out of the search tree.
+#pragma once
+
+#include "board/types.h"
+
+namespace vantrel {
+
+// out holds MOVE_LIST_CAPACITY words. Writes the legal moves one after another, without an end mark; returns their number.
+int legalMoves(Board& b, Move* out);
+int isLegalMove(Board& b, Move mv);
+// Mate under the rules in force: in bughouse a check a drop could block is no mate.
+int isCheckmate(Board& b);
+
+}  // namespace vantrel

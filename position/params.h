@@ -1,0 +1,22 @@
+// Evaluation weights (piece values and three factors) and the placement
+// tables built from them. Commands and personality files change the weights;
+// the placement tables are fixed once start-up has built them.
+#pragma once
+
+#include <cstdint>
+
+namespace vantrel {
+
+struct EvalParams {
+    std::int32_t pieceValues[7] = {0, 100, 200, 192, 195, 390, 0};
+    std::int32_t bcfactor = 6;  // weight of board control, drawn 3..9
+    std::int32_t nkfactor = 9;  // weight of king danger, drawn 5..14
+    std::int32_t defactor = 2;  // scale of the placement tables, drawn 1..3
+};
+extern EvalParams evalParams;
+
+extern std::int32_t placementTable[2][7][64];
+
+void buildPlacementTables();
+
+}  // namespace vantrel

@@ -1,0 +1,59 @@
+#include "position/legal.h"
+
+#include <cassert>
+
+#include "board/attacks.h"
+#include "board/enginestate.h"
+#include "board/movegen.h"
+#include "position/exchange.h"
+
+namespace vantrel {
+
+namespace {
+
+// Candidates are collected here rather than on the stack: the area is large
+// and nothing that legalMoves calls comes back into it.
+Move candidates[MOVE_LIST_CAPACITY];
+// The answer list of isLegalMove and isCheckmate, which only need it briefly.
+Move probeList[MOVE_LIST_CAPACITY];
+
+}  // namespace
+
+int legalMoves(Board& b, Move* out) {
+    // Each candidate is made, and make writes the entries one ply above.
+    assert(b.ply < MAX_PLIES - 1);
+    const int nc = generateCaptures(b, candidates);
+    orderCaptures(b, candidates);
+    const int nq = generateQuietMoves(b, candidates + nc);
+    const int nu = generateUnderPromotions(b, candidates + nc + nq);
+    const int total = nc + nq + nu;
+    if (total == 0) return 0;
+
+    const Color mover = b.sideToMove;
+    int n = 0;
+    for (int i = 0; i < total; ++i) {
+        const Move m = candidates[i];
+        make(b, m);
+        if (inCheck(b, mover) == 0) out[n++] = m;
+        unmake(b);
+    }
+    return n;
+}
+
+int isLegalMove(Board& b, Move mv) {
+    if (mv >= MOVE_END) return 0;
+    const int n = legalMoves(b, probeList);
+    for (int i = 0; i < n; ++i)
+        if (probeList[i] == mv) return 1;
+    return 0;
+}
+
+// In bughouse the partner may still send the piece that blocks the check, so
+// only a check that no drop could stop is mate there.
+int isCheckmate(Board& b) {
+    if (inCheck(b, b.sideToMove) == 0) return 0;
+    if (legalMoves(b, probeList) != 0) return 0;
+    return checkIsUnblockable(b) || gameState.crazyhouseMode ? 1 : 0;
+}
+
+}  // namespace vantrel

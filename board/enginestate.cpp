@@ -1,0 +1,13 @@
+#include "board/enginestate.h"
+
+namespace vantrel {
+
+GameState gameState;
+PartnerState partnerState;
+SearchControl searchControl;
+SearchTotals searchTotals;
+
+Board GameBoard;
+Board SearchBoard;
+
+}  // namespace vantrel

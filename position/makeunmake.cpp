@@ -1,0 +1,347 @@
+#include "position/makeunmake.h"
+
+#include <cstring>
+
+#include "board/attacks.h"
+#include "position/hashkeys.h"
+#include "position/params.h"
+
+namespace vantrel {
+
+// ---- Bit sets and attack counts of one piece ----
+
+void setSquareBits(Board& b, Color c, PieceType t, Square s) {
+    b.occupied[c] |= oneBit[s];
+    b.pieceBits[t] |= oneBit[s];
+    b.occupiedR90 |= 1ULL << (rankOf(s) * 8 + fileOf(s));
+    b.occupiedA1H8 |= 1ULL << diagIndexA1H8[s];
+    b.occupiedA8H1 |= 1ULL << diagIndexA8H1[s];
+}
+
+void clearSquareBits(Board& b, Color c, PieceType t, Square s) {
+    b.occupied[c] ^= oneBit[s];
+    b.pieceBits[t] ^= oneBit[s];
+    b.occupiedR90 ^= 1ULL << (rankOf(s) * 8 + fileOf(s));
+    b.occupiedA1H8 ^= 1ULL << diagIndexA1H8[s];
+    b.occupiedA8H1 ^= 1ULL << diagIndexA8H1[s];
+}
+
+Bitboard addPieceAttacks(Board& b, Color c, PieceType t, Square s) {
+    Bitboard attacked = attacksOf(b, c, t, s);
+    for (Bitboard x = attacked; x;) ++b.attackCount[c][popLowest(x)];
+    return attacked;
+}
+
+Bitboard removePieceAttacks(Board& b, Color c, PieceType t, Square s) {
+    Bitboard attacked = attacksOf(b, c, t, s);
+    for (Bitboard x = attacked; x;) --b.attackCount[c][popLowest(x)];
+    return attacked;
+}
+
+// ---- Placing and lifting pieces ----
+
+namespace {
+
+void addValue(Board& b, Color c, PieceType t, Square s) {
+    if (c == WHITE) {
+        b.material += evalParams.pieceValues[t];
+        b.placement += placementTable[WHITE][t][s];
+    } else {
+        b.material -= evalParams.pieceValues[t];
+        b.placement -= placementTable[BLACK][t][s];
+    }
+}
+
+void subtractValue(Board& b, Color c, PieceType t, Square s) {
+    if (c == WHITE) {
+        b.material -= evalParams.pieceValues[t];
+        b.placement -= placementTable[WHITE][t][s];
+    } else {
+        b.material += evalParams.pieceValues[t];
+        b.placement += placementTable[BLACK][t][s];
+    }
+}
+
+// Sliders that ran through s now stop at it (delta -1) or run past it again (+1).
+void adjustRaysThrough(Board& b, Square s, int delta) {
+    for (Color k : {WHITE, BLACK}) {
+        if (b.attackCount[k][s] == 0) continue;  // no slider of k sees s
+        for (Bitboard x = raysThrough(b, k, s); x;) b.attackCount[k][popLowest(x)] += delta;
+    }
+}
+
+}  // namespace
+
+Bitboard putPiece(Board& b, Color c, PieceType t, Square s, bool hash, bool att) {
+    b.pieceOn[s] = t;
+    addValue(b, c, t, s);
+    Bitboard attacked = 0;
+    if (att) {
+        // Both steps see s still empty, so the rays that the new piece cuts are found.
+        attacked = addPieceAttacks(b, c, t, s);
+        adjustRaysThrough(b, s, -1);
+    }
+    setSquareBits(b, c, t, s);
+    if (hash) togglePieceKey(b, c, t, s);
+    return attacked;
+}
+
+Bitboard removePiece(Board& b, Color c, PieceType t, Square s, bool hash, bool att) {
+    b.pieceOn[s] = 0;
+    subtractValue(b, c, t, s);
+    clearSquareBits(b, c, t, s);
+    Bitboard attacked = 0;
+    if (att) {
+        attacked = removePieceAttacks(b, c, t, s);
+        adjustRaysThrough(b, s, +1);
+    }
+    if (hash) togglePieceKey(b, c, t, s);
+    return attacked;
+}
+
+Bitboard replacePiece(Board& b, Color rc, PieceType rt, Color nc, PieceType nt, Square s, bool hash,
+                      bool att) {
+    b.pieceOn[s] = nt;
+    subtractValue(b, rc, rt, s);
+    addValue(b, nc, nt, s);
+    Bitboard attacked = 0;
+    // s stays occupied throughout, so no ray through it changes.
+    clearSquareBits(b, rc, rt, s);
+    if (att) attacked |= removePieceAttacks(b, rc, rt, s);
+    setSquareBits(b, nc, nt, s);
+    if (att) attacked |= addPieceAttacks(b, nc, nt, s);
+    if (hash) {
+        togglePieceKey(b, rc, rt, s);
+        togglePieceKey(b, nc, nt, s);
+    }
+    return attacked;
+}
+
+void movePiece(Board& b, Color c, PieceType t, Square from, Square to, bool hash, bool att) {
+    if (att) {
+        Bitboard& fresh = b.newAttacks[b.ply + 1];
+        fresh = ~removePiece(b, c, t, from, hash, true);
+        fresh &= putPiece(b, c, t, to, hash, true);
+    } else {
+        removePiece(b, c, t, from, hash, false);
+        putPiece(b, c, t, to, hash, false);
+    }
+}
+
+// ---- Make ----
+
+namespace {
+
+void clearRight(Board& b, Color c, int side) {
+    if (!b.castleRights[c][side]) return;
+    b.castleRights[c][side] = 0;
+    toggleCastleKey(b, c, side);
+}
+
+void saveState(Board& b, UndoRecord& u) {
+    std::memcpy(u.savedCastleRights, b.castleRights, 4);
+    std::memcpy(u.savedAttackCount, b.attackCount, sizeof b.attackCount);
+    u.savedEpSquare = b.epSquare;
+    u.savedHashKey = b.hashKey;
+}
+
+void finishMake(Board& b, Move m, int p) {
+    b.sideToMove = otherColor(b.sideToMove);
+    b.moveHistory[p] = m;
+    b.ply = p + 1;
+}
+
+void makeDrop(Board& b, Color s, PieceType piece, Square to, int p) {
+    b.newAttacks[p + 1] = putPiece(b, s, piece, to, true, true);
+    --b.holdings[s][piece];
+    // The piece only moved from hand to board: material stays as it was.
+    if (s == WHITE) b.material -= evalParams.pieceValues[piece];
+    else b.material += evalParams.pieceValues[piece];
+    holdingKeyDown(b, s, piece);
+    toggleEpKey(b, b.epSquare);
+    toggleEpKey(b, NO_EP);
+    b.epSquare = NO_EP;
+}
+
+// The part of a board move shared by both variants, from the capture on.
+// gainInHand is called after a capture with the captured type.
+template <bool CRAZYHOUSE>
+void makeBoardMove(Board& b, Move m, Color s, int p) {
+    const int from = moveFrom(m), to = moveTo(m), piece = movePiece(m), promo = movePromotion(m);
+    const Color o = otherColor(s);
+    UndoRecord& u = b.undo[p];
+    const int captured = u.capturedPiece;
+    Bitboard& fresh = b.newAttacks[p + 1];
+
+    if (captured) {
+        fresh = ~removePiece(b, s, piece, from, true, true);
+        fresh &= replacePiece(b, o, captured, s, piece, to, true, true);
+        if constexpr (CRAZYHOUSE) {
+            PieceType gained = u.capturedWasPromoted ? PAWN : captured;
+            ++b.holdings[s][gained];
+            holdingKeyUp(b, s, gained);
+        }
+    } else {
+        movePiece(b, s, piece, from, to, true, true);
+    }
+
+    if (promo) {
+        fresh = ~removePiece(b, s, PAWN, to, true, true);
+        fresh &= putPiece(b, s, promo, to, true, true);
+        if constexpr (CRAZYHOUSE) b.promoted |= oneBit[to];
+    }
+
+    toggleEpKey(b, b.epSquare);
+    b.epSquare = NO_EP;
+
+    if (captured == ROOK) {
+        const Square k = b.kingSquare[o];
+        if (to == k + 24) clearRight(b, o, 1);
+        else if (to == k - 32) clearRight(b, o, 0);
+    }
+
+    if (piece == KING) {
+        if (to == from + 16) movePiece(b, s, ROOK, from + 24, from + 8, true, true);
+        else if (to == from - 16) movePiece(b, s, ROOK, from - 32, from - 8, true, true);
+        clearRight(b, s, 1);
+        clearRight(b, s, 0);
+        b.kingSquare[s] = to;
+    } else if (piece == ROOK) {
+        if (from == 0) clearRight(b, WHITE, 0);
+        else if (from == 56) clearRight(b, WHITE, 1);
+        else if (from == 7) clearRight(b, BLACK, 0);
+        else if (from == 63) clearRight(b, BLACK, 1);
+    } else if (piece == PAWN) {
+        if (to == from + 2) b.epSquare = to - 1;
+        else if (to == from - 2) b.epSquare = to + 1;
+    }
+
+    toggleEpKey(b, b.epSquare);
+}
+
+template <bool CRAZYHOUSE>
+int makeVariant(Board& b, Move m) {
+    const Color s = b.sideToMove;
+    const int p = b.ply;
+    const int from = moveFrom(m), to = moveTo(m), piece = movePiece(m);
+    UndoRecord& u = b.undo[p];
+
+    if constexpr (CRAZYHOUSE) {
+        u.capturedWasPromoted = (b.promoted & oneBit[to]) != 0;
+        b.promoted &= ~oneBit[to];
+        if (from < 64 && (b.promoted & oneBit[from])) b.promoted ^= oneBit[from] | oneBit[to];
+    }
+    saveState(b, u);
+
+    const bool drop = from == DROP_MARK;
+    if (piece == PAWN && !drop && to == b.epSquare) {
+        if (s == WHITE) movePiece(b, BLACK, PAWN, to - 1, to, true, true);
+        else movePiece(b, WHITE, PAWN, to + 1, to, true, true);
+    }
+    u.capturedPiece = b.pieceOn[to];
+
+    if (drop) makeDrop(b, s, piece, to, p);
+    else makeBoardMove<CRAZYHOUSE>(b, m, s, p);
+    finishMake(b, m, p);
+    return b.ply;
+}
+
+// ---- Unmake ----
+
+template <bool CRAZYHOUSE>
+void unmakeVariant(Board& b) {
+    const int p = --b.ply;
+    const Color s = b.sideToMove = otherColor(b.sideToMove);
+    const Color o = otherColor(s);
+    const Move m = b.moveHistory[p];
+    const int from = moveFrom(m), to = moveTo(m), piece = movePiece(m), promo = movePromotion(m);
+    const UndoRecord& u = b.undo[p];
+
+    if (from == DROP_MARK) {
+        removePiece(b, s, piece, to, false, false);
+        ++b.holdings[s][piece];
+        if (s == WHITE) b.material += evalParams.pieceValues[piece];
+        else b.material -= evalParams.pieceValues[piece];
+        b.epSquare = u.savedEpSquare;
+        b.hashKey = u.savedHashKey;
+        std::memcpy(b.attackCount, u.savedAttackCount, sizeof b.attackCount);
+        return;
+    }
+
+    if (piece == KING) {
+        if (to == from + 16) movePiece(b, s, ROOK, from + 8, from + 24, false, false);
+        else if (to == from - 16) movePiece(b, s, ROOK, from - 8, from - 32, false, false);
+        b.kingSquare[s] = from;
+    }
+
+    if (promo) {
+        removePiece(b, s, promo, to, false, false);
+        putPiece(b, s, PAWN, to, false, false);
+        if constexpr (CRAZYHOUSE) b.promoted ^= oneBit[to];
+    }
+    if constexpr (CRAZYHOUSE) {
+        if (b.promoted & oneBit[to]) b.promoted ^= oneBit[to] | oneBit[from];
+    }
+
+    const int captured = u.capturedPiece;
+    if (captured) {
+        replacePiece(b, s, piece, o, captured, to, false, false);
+        putPiece(b, s, piece, from, false, false);
+        if constexpr (CRAZYHOUSE) {
+            if (u.capturedWasPromoted) {
+                --b.holdings[s][PAWN];
+                b.promoted |= oneBit[to];
+            } else {
+                --b.holdings[s][captured];
+            }
+        }
+    } else {
+        movePiece(b, s, piece, to, from, false, false);
+    }
+
+    std::memcpy(b.attackCount, u.savedAttackCount, sizeof b.attackCount);
+    std::memcpy(b.castleRights, u.savedCastleRights, 4);
+    b.epSquare = u.savedEpSquare;
+    b.hashKey = u.savedHashKey;
+
+    if (captured == PAWN && b.epSquare == to) {
+        if (s == WHITE) movePiece(b, BLACK, PAWN, to, to - 1, false, false);
+        else movePiece(b, WHITE, PAWN, to, to + 1, false, false);
+    }
+}
+
+}  // namespace
+
+int makeBughouse(Board& b, Move m) { return makeVariant<false>(b, m); }
+void unmakeBughouse(Board& b) { unmakeVariant<false>(b); }
+int makeCrazyhouse(Board& b, Move m) { return makeVariant<true>(b, m); }
+void unmakeCrazyhouse(Board& b) { unmakeVariant<true>(b); }
+
+void useBughouseRules(Board& b) {
+    b.makeMove = makeBughouse;
+    b.unmakeMove = unmakeBughouse;
+}
+
+void useCrazyhouseRules(Board& b) {
+    b.makeMove = makeCrazyhouse;
+    b.unmakeMove = unmakeCrazyhouse;
+}
+
+bool usesCrazyhouseRules(const Board& b) { return b.makeMove == makeCrazyhouse; }
+
+// The null move leaves the key alone even when it clears an en-passant square.
+void makeNullMove(Board& b) {
+    b.undo[b.ply].savedEpSquare = b.epSquare;
+    b.sideToMove = otherColor(b.sideToMove);
+    ++b.ply;
+    b.epSquare = NO_EP;
+    b.newAttacks[b.ply] = 0;
+}
+
+void unmakeNullMove(Board& b) {
+    --b.ply;
+    b.sideToMove = otherColor(b.sideToMove);
+    b.epSquare = b.undo[b.ply].savedEpSquare;
+}
+
+}  // namespace vantrel

@@ -51,7 +51,7 @@ const ExchangeCase EXCHANGE_CASES[] = {
     {"LeastValuableRecapturesFirst", "wKa1 wRe1 wNf3 bPe5 bPd6 bQe8 bKh8", "f3", "e5", -92},
 };
 INSTANTIATE_TEST_SUITE_P(Ordering, StaticExchange, ::testing::ValuesIn(EXCHANGE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct OrderCase {
     const char* name;
@@ -84,7 +84,7 @@ const OrderCase ORDER_CASES[] = {
     {"NoCaptures", "wKa1 wPb2 bKh8", {}, 0, 0},
 };
 INSTANTIATE_TEST_SUITE_P(Ordering, CaptureOrder, ::testing::ValuesIn(ORDER_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CaptureOrderEnPassant, ScoresAKnight) {
     setupPosition(GameBoard, "wKe1 wPe5 wRa1 bPd7 bPa6 bKe8", BLACK, true);
@@ -124,6 +124,17 @@ TEST(History, NewSquareEvictsFirstWeakerEntryOfSameColour) {
     recordHistory(encodeMove(DROP_MARK, squareAt("g5"), BISHOP), 4);
     EXPECT_EQ(h.preferredTargets[PAWN][WHITE][0], CENTRE_SQUARES & ~oneBitAt("d3") & ~oneBitAt("d4"));
     EXPECT_EQ(h.preferredTargets[BISHOP][WHITE][1], oneBitAt("g5"));
+}
+
+// Each piece type gives up its move targets before its drop targets.
+TEST(History, MoveSetScannedBeforeDropSetOfSamePiece) {
+    resetHistory();
+    SearchBoard.sideToMove = WHITE;
+    recordHistory(encodeMove(DROP_MARK, squareAt("g4"), PAWN), 1);
+    recordHistory(encodeMove(squareAt("g1"), squareAt("f3"), KNIGHT), 8);
+    const auto& h = moveHistoryTables;
+    EXPECT_EQ(h.preferredTargets[PAWN][WHITE][1], oneBitAt("g4"));
+    EXPECT_EQ(h.preferredTargets[PAWN][WHITE][0], CENTRE_SQUARES & ~oneBitAt("d3") & ~oneBitAt("d4"));
 }
 
 TEST(History, NoEntryGivesWayToAnEqualCount) {

@@ -120,7 +120,7 @@ const LegalWordCase LEGAL_WORD_CASES[] = {
     {"DropWithEmptyHand", ROOK_CHECK_NEARBY, encodeMove(DROP_MARK, squareAt("e4"), KNIGHT), 0},
 };
 INSTANTIATE_TEST_SUITE_P(Legal, IsLegalWord, ::testing::ValuesIn(LEGAL_WORD_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 struct MateCase {
     const char* name;
@@ -160,7 +160,7 @@ const MateCase MATE_CASES[] = {
     {"BlackMated", "wKa1 wQg7 wRg1 bKh8", BLACK, EMPTY, false, 1},
 };
 INSTANTIATE_TEST_SUITE_P(Legal, Checkmate, ::testing::ValuesIn(MATE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(LegalMoves, StalematedSideHasNone) {
     setupPosition(GameBoard, STALEMATE, WHITE, true);

@@ -96,12 +96,14 @@ const GenCase ORDER_CASES[] = {
     {"DoubleCheckOnlyKingCaptures", "wKe1 wQa3 bRe8 bNd3 bBf1 bKh8", WHITE, {}, evasionCaptures, {"e1f1"}},
     {"DoubleCheckOnlyKingSteps", "wKe1 wQa3 bRe8 bNd3 bBf1 bKh8", WHITE, {{WHITE, ROOK, 1}}, evasionBlocks,
      {"e1d1", "e1d2"}},
+    {"KingTakesOnlyUndefendedNeighbours", "wKe1 bRe5 bNd2 bPc3 bNf2 bKh8", WHITE, {}, evasionCaptures,
+     {"e1f2"}},
     {"PinnedCapturerLeftOut", "wKe1 wNd2 wBg2 bBb4 bRe4 bKh8", WHITE, {}, evasionCaptures, {"g2e4"}},
     {"LastRankRecapturePromotesTwice", "wKe8 wPb7 wNc7 bRa8 bKh1", WHITE, {}, evasionCaptures,
      {"c7a8", "b7a8q", "b7a8n"}},
 };
 INSTANTIATE_TEST_SUITE_P(Generators, GeneratedOrder, ::testing::ValuesIn(ORDER_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(CaptureGenerator, StartPositionHasNoCaptures) {
     startTestGame(true);
@@ -190,7 +192,7 @@ const CastleCase CASTLE_CASES[] = {
     {"NotOutOfCheck", "wKe1 wRa1 wRh1 bRe5 bKe8", WHITE, {}},
 };
 INSTANTIATE_TEST_SUITE_P(Quiet, Castling, ::testing::ValuesIn(CASTLE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& p) { return std::string(p.param.name); });
 
 TEST(QuietGenerator, InCheckStillGivesOtherQuietMoves) {
     setupPosition(GameBoard, "wKe1 wRa1 wRh1 bRe5 bKe8", WHITE, true);

@@ -205,28 +205,24 @@ int probeLearn(const Board& b) {
 }
 
 int saveLearnFile(const char* fileName) {
-    if (!tt.learnTables[WHITE] || !tt.learnTables[BLACK]) {
+    if (!tt.learnTables[WHITE] || !tt.learnTables[BLACK])
         return learnFileFailed("save", fileName, "there are no learn tables");
-    }
+    // The old file stays whole until the new one is complete on disk.
     const std::string temporary = std::string(fileName) + ".tmp";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (!f) return learnFileFailed("save", fileName, std::strerror(errno));
-    bool written = writeLearnEntries(f) && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
+    bool saved = writeLearnEntries(f) && std::fflush(f) == 0 && fsync(fileno(f)) == 0;
     int error = errno;
-    if (std::fclose(f) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && std::rename(temporary.c_str(), fileName) == 0) return 0;
-    if (written) error = errno;
+    if (std::fclose(f) != 0 && saved) saved = false, error = errno;
+    if (saved && std::rename(temporary.c_str(), fileName) != 0) saved = false, error = errno;
+    if (saved) return 0;
     std::remove(temporary.c_str());
     return learnFileFailed("save", fileName, std::strerror(error));
 }
 
 int loadLearnFile(const char* fileName) {
-    if (!tt.learnTables[WHITE] || !tt.learnTables[BLACK]) {
+    if (!tt.learnTables[WHITE] || !tt.learnTables[BLACK])
         return learnFileFailed("read", fileName, "there are no learn tables");
-    }
     // Non-blocking, so that a pipe of that name cannot hang the engine before
     // the check below refuses it.
     int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);

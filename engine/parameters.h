@@ -1,0 +1,38 @@
+// The engine's tunable numbers (search extensions, depth limit, piece values,
+// evaluation weights), the commands that set them, the table-size command,
+// and the personality files that re-draw them at each new game.
+#pragma once
+
+namespace vantrel {
+
+struct SearchParams {
+    int fullWidthPlies = 3;
+    int sd = 0;          // last iteration of the root search; 0 = no limit
+    int nullreduct = 2;  // plies, drawn 1..3
+    int capext = 2;      // quarter plies
+    int checkext = 3;    // quarter plies
+    int forceext = 2;    // quarter plies
+};
+extern SearchParams searchParams;
+
+// Start values and the four draws (nullreduct, nkfactor, bcfactor, defactor, in that order).
+void resetParameters();
+
+// Parameters take any number, but stay within this magnitude so that sums
+// of piece values and extended depths cannot overflow an int.
+inline constexpr int PARAMETER_LIMIT = 1000000;
+// Sets the parameter named by a command word; false when word names none.
+bool setParameter(const char* word, int value);
+
+inline constexpr unsigned long long FALLBACK_HASH_BYTES = 16777216;
+// "hash N": tables of N megabytes, or the 16 MB fallback when that cannot be had.
+void setHashSize(int megabytes);
+
+inline constexpr int MAX_PERSONALITIES = 10;
+void registerPersonality(const char* fileName);
+int personalityCount();
+// Re-seeds, picks one registered file, resets the parameters, runs the file
+// and sends " Personality: NAME" (the caller ends the line).
+void startPersonality();
+
+}  // namespace vantrel

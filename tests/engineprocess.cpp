@@ -65,7 +65,8 @@ void EngineProcess::start(const EngineFolders& folders, const Options& options) 
         if (chdir(folders.work.c_str()) != 0) _exit(127);
         if (options.setHome) setenv("HOME", folders.home.c_str(), 1);
         else unsetenv("HOME");
-        if (options.setDbDirectory) setenv("DB_DIRECTORY", folders.db.c_str(), 1);
+        const std::string& db = options.dbDirectory.empty() ? folders.db : options.dbDirectory;
+        if (options.setDbDirectory) setenv("DB_DIRECTORY", db.c_str(), 1);
         else unsetenv("DB_DIRECTORY");
         execv(argv[0], argv.data());
         _exit(127);

@@ -32,6 +32,7 @@ public:
         std::vector<std::string> args;
         bool setHome = true;
         bool setDbDirectory = true;
+        std::string dbDirectory;  // replaces the fresh folder when not empty
     };
     // Starts the engine with default options.
     explicit EngineProcess(const EngineFolders& folders);

@@ -47,7 +47,7 @@ TEST_P(ConfigurationLookup, FirstPlaceHoldingTheFileWins) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Places, ConfigurationLookup, ::testing::ValuesIn(LOOKUP_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(ConfigurationFile, EveryLineRunsAndTheCommandLineFollows) {
     EngineFolders folders;

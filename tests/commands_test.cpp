@@ -146,7 +146,7 @@ TEST_P(ForcedGames, AnswerEachMoveExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ForcedGames, ::testing::ValuesIn(FORCED_GAMES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tp) { return std::string(tp.param.name); });
 
 TEST(Moves, AMateEndsTheGameAndMovesAreRefusedAfterwards) {
     EngineFolders folders;

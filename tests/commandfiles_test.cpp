@@ -41,8 +41,7 @@ TEST_P(ConfigurationLookup, FirstPlaceHoldingTheFileWins) {
     options.setDbDirectory = c.setDbDirectory;
     options.setHome = c.setHome;
     EngineProcess engine(folders, options);
-    EXPECT_EQ(engine.exchange(""), "");
-    EXPECT_EQ(engine.afterStartup(), std::string(c.expected) + "Illegal move: vtsync1\n");
+    EXPECT_EQ(engine.exchange(""), c.expected);
     EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -57,12 +56,10 @@ TEST(ConfigurationFile, EveryLineRunsAndTheCommandLineFollows) {
     EngineProcess::Options options;
     options.args = {"stray", "-tellics", "cmdline", "extra", "-st", "30", "-sd", "4"};
     EngineProcess engine(folders, options);
-    EXPECT_EQ(engine.exchange(""), "");
     // Lines from files keep their line feed, and the Illegal move reply echoes it.
-    EXPECT_EQ(engine.afterStartup(), "\ntellics first\nIllegal move: ping 1\n\nIllegal move: " +
+    EXPECT_EQ(engine.exchange(""), "\ntellics first\nIllegal move: ping 1\n\nIllegal move: " +
                                          std::string(511, 'z') + "\nIllegal move: " + std::string(89, 'z') +
-                                         "\n\n\ntellics last\n\ntellics cmdline\nIllegal move: st 30\n"
-                                         "Illegal move: vtsync1\n");
+                                         "\n\n\ntellics last\n\ntellics cmdline\nIllegal move: st 30\n");
     EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -83,7 +80,6 @@ TEST(ConfigurationFile, UnreadableFileIsSkipped) {
     EngineFolders::writeFile(folders.home, CONFIG_FILE_NAME, "tellics home\n");
     EngineProcess engine(folders);
     EXPECT_EQ(engine.exchange(""), "");
-    EXPECT_EQ(engine.afterStartup(), "Illegal move: vtsync1\n");
     EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -98,8 +94,7 @@ TEST(ConfigurationFile, OverLongPlacesAreSkipped) {
     EngineProcess::Options options;
     options.dbDirectory = deep;
     EngineProcess engine(folders, options);
-    EXPECT_EQ(engine.exchange(""), "");
-    EXPECT_EQ(engine.afterStartup(), "\ntellics work\nIllegal move: vtsync1\n");
+    EXPECT_EQ(engine.exchange(""), "\ntellics work\n");
     EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -110,8 +105,7 @@ TEST(Personality, AppliedAtEachNewGameAndNamedInTheHello) {
     EngineFolders::writeFile(folders.work, CONFIG_FILE_NAME, "personality aggressive.txt\n");
     EngineFolders::writeFile(folders.db, "aggressive.txt", "bcfactor 9\n");
     EngineProcess engine(folders);
-    EXPECT_EQ(engine.exchange(""), "");
-    EXPECT_EQ(engine.afterStartup(), "found personality\nIllegal move: vtsync1\n");
+    EXPECT_EQ(engine.exchange(""), "found personality\n");
     engine.send("xboard\n");
     EXPECT_EQ(engine.takeUntil("tellics gameend4\n"),
               "tellics gameend1\ntellics gameend2\ntellics gameend3\ntellics gameend4\n");

@@ -19,12 +19,27 @@ TEST(Startup, PrintsTheTableLineOnceAndThenWaitsForInput) {
     EngineProcess engine(folders);
     EXPECT_EQ(engine.exchange(""), "");
     const std::string& out = engine.stdoutText();
+    EXPECT_EQ(out.rfind("\n\n", 0), 0u);  // the banner opens with two empty lines
     const std::size_t at = out.find(TABLE_CREATION_LINE);
     ASSERT_NE(at, std::string::npos) << out;
     EXPECT_EQ(out.find(TABLE_CREATION_LINE, at + 1), std::string::npos);
     EXPECT_EQ(engine.afterStartup(), "Illegal move: vtsync1\n");
     EXPECT_EQ(engine.quit(), 0);
     EXPECT_EQ(engine.stderrText(), "");
+}
+
+TEST(Startup, StopsWhenTheTablesCannotBeHad) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer needs more address space than any limit leaves";
+#endif
+    EngineFolders folders;
+    EngineProcess::Options options;
+    // The 16 MB tables and the 4 MB learn tables alone need all of it.
+    options.addressSpaceLimit = 20 << 20;
+    EngineProcess engine(folders, options);
+    EXPECT_EQ(engine.waitForExit(), 1);
+    EXPECT_EQ(engine.stderrText(), "Not enough memory!\n");
+    EXPECT_EQ(engine.stdoutText().find("Created"), std::string::npos);
 }
 
 TEST(GameEndNotice, SentOnceAfterXboardAndOnceAfterEachGame) {
@@ -221,17 +236,17 @@ TEST(Robustness, RandomLinesNeverBreakTheEngine) {
         const int c = int(rng() % 256);
         return char(c == '\n' ? ' ' : c);
     };
+    // Lines stay short on average: the input ring passes 512 bytes per poll,
+    // so volume, not variety, would set the test's duration.
     auto randomLine = [&] {
         std::string line;
-        switch (rng() % 4) {
-        case 0:  // raw bytes, NUL and control characters included
-            for (int n = int(rng() % 120); n > 0; --n) line += randomByte();
-            break;
-        case 1:  // one long word
+        const unsigned kind = rng() % 32;
+        if (kind == 0) {  // one over-long word
             line.assign(300 + rng() % 400, char('a' + rng() % 26));
-            break;
-        default:  // command words with garbage between them
-            for (int n = 1 + int(rng() % 6); n > 0; --n) {
+        } else if (kind < 12) {  // raw bytes, NUL and control characters included
+            for (int n = int(rng() % 60); n > 0; --n) line += randomByte();
+        } else {  // command words with garbage between them
+            for (int n = 1 + int(rng() % 5); n > 0; --n) {
                 line += words[rng() % words.size()];
                 if (rng() % 3 == 0) line += randomByte();
                 line += ' ';
@@ -240,16 +255,16 @@ TEST(Robustness, RandomLinesNeverBreakTheEngine) {
         return line;
     };
     int answered = 0;
-    for (int batch = 0; batch < 150; ++batch) {
+    for (int batch = 0; batch < 60; ++batch) {
         std::string lines;
         // "force" keeps every game in the interface's hands ("go" and "hash" stay
         // off the list: thinking and reallocating would only slow the test down).
-        for (int i = 0; i < 20; ++i) lines += randomLine() + "\nforce\n";
+        for (int i = 0; i < 50; ++i) lines += randomLine() + "\nforce\n";
         const std::string got = engine.exchange(lines);
         if (got.rfind("<timeout>", 0) == 0) break;
         ++answered;
     }
-    EXPECT_EQ(answered, 150);
+    EXPECT_EQ(answered, 60);
     EXPECT_TRUE(engine.running());
     // A clean game still works after the noise. The noise may have left a
     // game-end notice pending, so only the presence of each reply is checked.

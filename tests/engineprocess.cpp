@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +64,10 @@ void EngineProcess::start(const EngineFolders& folders, const Options& options) 
         dup2(errPipe[1], 2);
         for (int fd : {inPipe[0], inPipe[1], outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
         if (chdir(folders.work.c_str()) != 0) _exit(127);
+        if (options.addressSpaceLimit > 0) {
+            const rlimit limit{rlim_t(options.addressSpaceLimit), rlim_t(options.addressSpaceLimit)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
         if (options.setHome) setenv("HOME", folders.home.c_str(), 1);
         else unsetenv("HOME");
         const std::string& db = options.dbDirectory.empty() ? folders.db : options.dbDirectory;
@@ -79,6 +84,9 @@ void EngineProcess::start(const EngineFolders& folders, const Options& options) 
     errFd_ = errPipe[0];
     // A test that stops reading must not leave the engine blocked, nor die of SIGPIPE itself.
     signal(SIGPIPE, SIG_IGN);
+    // Replies are counted from the end of the start-up text; what the
+    // configuration file and the command line cause comes with the first exchange.
+    if (waitFor(TABLE_CREATION_LINE)) mark_ = out_.find(TABLE_CREATION_LINE) + std::string(TABLE_CREATION_LINE).size();
 }
 
 EngineProcess::~EngineProcess() {

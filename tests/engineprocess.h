@@ -33,8 +33,9 @@ public:
         bool setHome = true;
         bool setDbDirectory = true;
         std::string dbDirectory;  // replaces the fresh folder when not empty
+        long long addressSpaceLimit = 0;  // bytes; 0 = none
     };
-    // Starts the engine with default options.
+    // Starts the engine and waits for the table line that ends its start-up.
     explicit EngineProcess(const EngineFolders& folders);
     EngineProcess(const EngineFolders& folders, const Options& options);
     ~EngineProcess();  // an engine still running is killed

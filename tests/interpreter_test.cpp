@@ -313,7 +313,9 @@ TEST_P(ResultLearning, TeachesOnlyDecidedCrazyhouseGames) {
     EXPECT_EQ(run({(std::string("result ") + c.result + " {comment}").c_str()}), "");
     EXPECT_EQ(gameState.ratingDiff, c.ratingDiffAfter);
     EXPECT_EQ(gameState.gameInProgress, 0);
-    if (c.learned != 0) EXPECT_EQ(GameBoard.ply, 1);  // the game was taken back to learn it
+    if (c.learned != 0) {
+        EXPECT_EQ(GameBoard.ply, 1);  // the game was taken back to learn it
+    }
     // Replay to the learned position on a fresh start.
     setupInitialPosition(GameBoard);
     if (c.engine == WHITE) make(GameBoard, encodeMove(makeSquare(4, 1), makeSquare(4, 3), PAWN));

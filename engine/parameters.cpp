@@ -54,6 +54,7 @@ void resetParameters() {
     searchParams.checkext = 3;
     searchParams.capext = 2;
     searchParams.forceext = 2;
+    // One draw per statement: the order of the draws decides the style.
     searchParams.nullreduct = 1 + drawRandom() % 3;
     evalParams.nkfactor = 5 + drawRandom() % 10;
     evalParams.bcfactor = 3 + drawRandom() % 7;

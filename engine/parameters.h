@@ -6,16 +6,17 @@
 namespace vantrel {
 
 struct SearchParams {
-    int fullWidthPlies = 3;
-    int sd = 0;          // last iteration of the root search; 0 = no limit
-    int nullreduct = 2;  // plies, drawn 1..3
-    int capext = 2;      // quarter plies
-    int checkext = 3;    // quarter plies
-    int forceext = 2;    // quarter plies
+    int fullWidthPlies = 3;  // below this depth a node searches only forcing moves
+    int sd = 0;              // last iteration of the root search; 0 = no limit
+    int checkext = 3;        // check extension, quarter plies
+    int capext = 2;          // recapture extension, quarter plies
+    int forceext = 2;        // single-reply extension, quarter plies
+    int nullreduct = 2;      // null-move reduction in plies, drawn 1..3; 0 = no null move
 };
 extern SearchParams searchParams;
 
-// Start values and the four draws (nullreduct, nkfactor, bcfactor, defactor, in that order).
+// Start values and four draws from the engine's generator (nullreduct,
+// nkfactor, bcfactor, defactor, in that order), so it moves the generator on.
 void resetParameters();
 
 // Parameters take any number, but stay within this magnitude so that sums

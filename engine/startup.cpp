@@ -1,0 +1,149 @@
+#include "engine/startup.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+
+#include "board/enginestate.h"
+#include "board/random.h"
+#include "board/tables.h"
+#include "board/types.h"
+#include "engine/commandfiles.h"
+#include "engine/commands.h"
+#include "engine/console.h"
+#include "engine/parameters.h"
+#include "engine/version.h"
+#include "position/makeunmake.h"
+#include "position/params.h"
+#include "position/setup.h"
+#include "search/hashtables.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int IDLE_SLEEP_MS = 10;
+constexpr std::uint64_t START_HASH_BYTES = 16777216;
+constexpr const char* CONFIG_FILE_NAME = "vt-" VANTREL_VERSION_ID ".ini";
+constexpr double OPPONENT_WAIT_MS = 10000.0;
+constexpr double NO_TIME_LIMIT_MS = 100000000.0;
+// A command-line group becomes one input line, so it has the same bound.
+constexpr std::size_t MAX_GROUP_LENGTH = 511;
+
+constexpr const char* BANNER_PICTURE[8] = {
+    "        _   _   _\n",
+    "       | |_| |_| |\n",
+    "        \\       /\n",
+    "         |  V  |\n",
+    "         |     |\n",
+    "        /       \\\n",
+    "       |_________|\n",
+    "      (___________)\n",
+};
+
+void sendBanner() {
+    output("\n");
+    output("\n");
+    for (const char* line : BANNER_PICTURE) output(line);
+    output("\n");
+    output("Vantrel ");
+    output(VERSION_ID);
+    output("\n");
+    output("by the Vantrel developers\n");
+    output("https://vantrel.example.org\n");
+    output("\n");
+}
+
+void sendGameEndNotice() {
+    if (!gameState.xboardMode || gameState.gameInProgress || partnerState.hasPartner ||
+        gameState.analyzeMode || gameState.gameEndSent)
+        return;
+    gameState.gameEndSent = 1;
+    output("tellics gameend1\n");
+    output("tellics gameend2\n");
+    output("tellics gameend3\n");
+    output("tellics gameend4\n");
+}
+
+bool opensGroup(const char* arg) { return arg[0] == '-'; }
+
+// An opponent who thinks long in bughouse is usually waiting for a piece
+// from its partner; the engine's partner had better stop feeding it.
+void askPartnerToSitWhileOpponentWaits() {
+    searchControl.moveTimeBudget = OPPONENT_WAIT_MS;
+    if (timeIsUp() && !partnerState.askedPartnerToSit && !partnerState.partnerSitting) {
+        partnerState.askedPartnerToSit = 1;
+        output("tellics ptell sit (my opponent is waiting for something)\n");
+    }
+    // While the engine waits, the polls' time check must not fire.
+    searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+}
+
+}  // namespace
+
+void initialize() {
+    // Before the first write: a vanished reader must turn into a failed write
+    // that output reports, not a silent death by signal.
+    std::signal(SIGPIPE, SIG_IGN);
+    openLog();
+    sendBanner();
+    std::signal(SIGINT, SIG_IGN);
+    seedRandom(std::uint32_t(std::time(nullptr) + 2));
+    resetParameters();
+    buildTables();
+    buildPlacementTables();
+    gameState.forceMode = 1;
+    gameState.gameInProgress = 0;
+    partnerState.hasPartner = 0;
+    gameState.ponderEnabled = 1;
+    setupInitialPosition(GameBoard);
+    useCrazyhouseRules(GameBoard);
+    gameState.crazyhouseMode = 1;
+    // Without tables the search cannot run, so there is no point going on.
+    if (allocateHashTables(START_HASH_BYTES) != 0) {
+        std::fputs("Not enough memory!\n", stderr);
+        std::exit(1);
+    }
+    runCommandFile(CONFIG_FILE_NAME);
+}
+
+void runCommandLineGroups(int argc, char** argv) {
+    int i = 1;
+    while (i < argc && !opensGroup(argv[i])) ++i;  // words before the first group mean nothing
+    while (i < argc) {
+        std::string group = argv[i] + 1;
+        for (++i; i < argc && !opensGroup(argv[i]); ++i) (group += ' ') += argv[i];
+        if (group.size() > MAX_GROUP_LENGTH)
+            output("Error (command-line group too long): ignored\n");
+        else
+            executeCommand(group.c_str());
+    }
+}
+
+void runMainLoopStep() {
+    sendGameEndNotice();
+    if (!gameState.gameInProgress || gameState.forceMode) return;
+    if (GameBoard.sideToMove == GameBoard.engineColor) {
+        // Thinking on the engine's turn joins here with the search.
+    } else if (!gameState.crazyhouseMode) {
+        askPartnerToSitWhileOpponentWaits();
+    } else {
+        // Pondering on the opponent's turn joins here with the search.
+    }
+}
+
+void runMainLoop() {
+    for (;;) {
+        runMainLoopStep();
+        std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_SLEEP_MS));
+        pollInput();
+    }
+}
+
+}  // namespace vantrel

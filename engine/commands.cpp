@@ -1,7 +1,6 @@
 #include "engine/commands.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -284,13 +283,9 @@ constexpr Command COMMANDS[] = {
 }  // namespace
 
 int readNumber(const char* text) {
-    errno = 0;
-    char* end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    if (end == text) return 0;
-    // strtoll saturates at the long long range and sets ERANGE; either way
-    // the value is pinned to the int range so no caller's arithmetic overflows.
-    return clampToInt(v);
+    // strtoll gives 0 for no number and saturates far beyond the int range;
+    // pinning to the int range keeps every caller's arithmetic from overflowing.
+    return clampToInt(std::strtoll(text, nullptr, 10));
 }
 
 bool setHoldingsFromText(Board& b, const char* text) {

@@ -1,6 +1,7 @@
 // The interpreter as the interface sees it: lines in, exact bytes out.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -117,6 +118,15 @@ TEST(Replies, UndoAndRemoveCountTheMovesPlayed) {
     // Both moves are gone: white is to move in the start position again.
     EXPECT_EQ(engine.exchange("e7e5\n"), "Illegal move: e7e5\n");
     EXPECT_EQ(engine.exchange("e2e4\nundo\nundo\n"), "Cannot undo move\n");
+    EXPECT_EQ(engine.quit(), 0);
+}
+
+TEST(Replies, LearnCreatesTheLearnFileOnce) {
+    EngineFolders folders;
+    EngineProcess engine(folders);
+    EXPECT_EQ(engine.exchange("learn\n"), "Created empty learn file.\n\nLearning is on.\n");
+    EXPECT_EQ(std::filesystem::file_size(folders.work + "/vt-3k.Tarl200604b.Quick2rdP8.bin"), 4194304u);
+    EXPECT_EQ(engine.exchange("learn\n"), "Learning is on.\n");
     EXPECT_EQ(engine.quit(), 0);
 }
 

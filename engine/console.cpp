@@ -17,6 +17,7 @@
 #include "engine/commands.h"
 #include "engine/inputring.h"
 #include "engine/version.h"
+#include "search/hashtables.h"
 
 namespace vantrel {
 
@@ -148,8 +149,7 @@ bool timeIsUp() {
 }
 
 void shutdownAndExit() {
-    // The learn table is saved here once it exists:
-    // if (gameState.learningOn) saveLearnFile();
+    if (gameState.learningOn) saveLearnFile();
     inputQueue.requestStop();
     if (readerStarted) waitForReader();
     std::exit(0);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -128,6 +129,28 @@ TEST(Replies, LearnCreatesTheLearnFileOnce) {
     EXPECT_EQ(std::filesystem::file_size(folders.work + "/vt-3k.Tarl200604b.Quick2rdP8.bin"), 4194304u);
     EXPECT_EQ(engine.exchange("learn\n"), "Learning is on.\n");
     EXPECT_EQ(engine.quit(), 0);
+}
+
+bool fileHasNonZeroByte(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    for (char c; in.get(c);)
+        if (c != 0) return true;
+    return false;
+}
+
+// End to end: "quit" saves what "result" taught, and only a decided game teaches.
+TEST(Replies, ResultTeachesTheSavedLearnFileOnlyWhenDecided) {
+    const std::string file = "/vt-3k.Tarl200604b.Quick2rdP8.bin";
+    for (const char* result : {"1-0", "1/2-1/2"}) {
+        EngineFolders folders;
+        EngineProcess engine(folders);
+        EXPECT_EQ(engine.exchange("learn\nvariant crazyhouse\nforce\ne2e4\ne7e5\n"),
+                  "Created empty learn file.\n\nLearning is on.\n \n");
+        EXPECT_EQ(engine.exchange(std::string("result ") + result + "\n"), "");
+        EXPECT_EQ(engine.quit(), 0);
+        EXPECT_EQ(std::filesystem::file_size(folders.work + file), 4194304u);
+        EXPECT_EQ(fileHasNonZeroByte(folders.work + file), std::string(result) == "1-0") << result;
+    }
 }
 
 // A game played in force mode: every move but the last must be answered

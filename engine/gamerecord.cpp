@@ -2,13 +2,11 @@
 
 #include "board/clock.h"
 #include "board/enginestate.h"
+#include "engine/console.h"
 #include "engine/notation.h"
 #include "position/legal.h"
 
 namespace vantrel {
-
-// Owned by the console; declared here until its header is on this branch.
-void output(const char* text);
 
 namespace {
 

@@ -3,12 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "engine/console.h"
 #include "position/legal.h"
 
 namespace vantrel {
-
-// Owned by the console; declared here until its header is on this branch.
-void output(const char* text);
 
 namespace {
 

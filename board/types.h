@@ -128,10 +128,9 @@ inline void unmake(Board& b) { b.unmakeMove(b); }
 
 inline void setClock(Board& b, Color c, int ms) { b.clockMs[c] = ms; }
 inline void setEngineColor(Board& b, Color c) { b.engineColor = c; }
-inline void setSideToMove(Board& b, Color c) {
-    b.sideToMove = c;
-    b.epSquare = NO_EP;
-}
+// Also clears the en-passant square. Defined with the hash keys, because
+// the square is part of the key.
+void setSideToMove(Board& b, Color c);
 
 // The search below a game position needs up to MAX_HEIGHT plies plus a
 // quiescence tail; the game record refuses moves that would leave less room.

@@ -51,6 +51,15 @@ void setHoldingCount(Board& b, Color c, PieceType t, int n) {
     b.holdings[c][t] = n;
 }
 
+void setSideToMove(Board& b, Color c) {
+    // A side switch in mid-game ("white", "black") ends the chance of an
+    // en-passant capture; the key must forget the square as make would.
+    toggleEpKey(b, b.epSquare);
+    toggleEpKey(b, NO_EP);
+    b.sideToMove = c;
+    b.epSquare = NO_EP;
+}
+
 void setupInitialPosition(Board& b) {
     resetHistory();
     partnerState.partnerSaidGo = 0;

@@ -33,6 +33,10 @@ int legalMoves(Board& b, Move* out) {
     int n = 0;
     for (int i = 0; i < total; ++i) {
         const Move m = candidates[i];
+        // Only a position whose turn was handed over by a command ("white",
+        // "black") can offer the king itself; taking it would leave a side
+        // without one.
+        if (b.pieceOn[moveTo(m)] == KING) continue;
         make(b, m);
         if (inCheck(b, mover) == 0) out[n++] = m;
         unmake(b);

@@ -4,6 +4,7 @@
 #include "board/enginestate.h"
 #include "engine/console.h"
 #include "engine/notation.h"
+#include "position/hashkeys.h"
 #include "position/legal.h"
 
 namespace vantrel {
@@ -39,7 +40,18 @@ int playGameMove(Board& b, Move m, int send) {
 
 int takeBackGameMove(Board& b) {
     if (b.ply <= 1) return -1;
+    const Move last = b.moveHistory[b.ply - 1];
+    const Color mover = (b.occupied[BLACK] >> moveTo(last)) & 1 ? BLACK : WHITE;
+    // A drop taken back returns its piece to a hand that "holding" may have
+    // filled meanwhile; beyond MAX_HOLDING no key or count could hold it.
+    if (isDrop(last) && b.holdings[mover][movePiece(last)] >= MAX_HOLDING) return -1;
+    // "white" and "black" may have handed the turn back to the side that
+    // made the move; unmake takes back for the side not to move.
+    b.sideToMove = otherColor(mover);
     unmake(b);
+    // Unmake restores the key saved by make, which knows only the hands of
+    // then; "holding" may have changed them since.
+    b.hashKey = keyFromScratch(b);
     startMoveClock(b);
     retreatHashAge();
     return 0;

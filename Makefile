@@ -2,8 +2,12 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
+FUZZ_SMOKE_SECONDS ?= 10
+SOAK_SECONDS ?= 120
+SOAK_ENGINE ?= $(BUILD)/vantrel
+SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: all build run test bench sanitize fuzz-build fuzz fuzz-smoke clean
+.PHONY: all build run test bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize clean
 
 all: build
 
@@ -22,11 +26,12 @@ bench: build
 
 # The library, the engine and the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
-sanitize:
+sanitize-build:
 	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null
 	cmake --build build-sanitize -j $(JOBS)
-	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-		ctest --output-on-failure -j $(JOBS)
+
+sanitize: sanitize-build
+	cd build-sanitize && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS)
 
 fuzz-build:
 	cmake -S . -B build-fuzz -DVANTREL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -38,7 +43,18 @@ fuzz: fuzz-build
 
 # The bounded run CI makes: about a minute in all.
 fuzz-smoke: fuzz-build
-	tools/run-fuzzers build-fuzz 10
+	tools/run-fuzzers build-fuzz $(FUZZ_SMOKE_SECONDS)
+
+# Many fast games of the engine against itself through the real binary, with
+# interface noise mixed in, for SOAK_SECONDS; any illegal move, hang, crash or
+# unanswered line fails it.
+soak: build
+	$(BUILD)/vantrel-soak --engine $(SOAK_ENGINE) --seconds $(SOAK_SECONDS)
+
+# The same against the sanitizer build of the engine, which turns a memory
+# fault anywhere in a game into a crash the driver reports.
+soak-sanitize: build sanitize-build
+	$(SANITIZER_OPTIONS) $(BUILD)/vantrel-soak --engine build-sanitize/vantrel --seconds $(SOAK_SECONDS)
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -242,6 +242,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
     int* scores = rootState.scores;
 
     rootState.searchStartTime = rootState.lastThinkingTime = nowMs();
+    rootState.waitedForInput = false;
     result.score = -INFINITE_SCORE;
     int bestFirstScore = -INFINITE_SCORE;
     Move bestFirstMove = MOVE_END;
@@ -261,6 +262,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         outMove = list[0];
         output("  0 -32000       0        0  #-0   \n");
         waitForCommand();
+        rootState.waitedForInput = true;
         return;
     }
 

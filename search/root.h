@@ -30,6 +30,7 @@ struct RootState {
     int lastThinkingTime = 0;  // last thinking line; the time column counts from it
     int lastReportTime = 0;    // last thinking line or analysis status line
     int scores[MOVE_LIST_CAPACITY] = {};  // per root move, in list order, across iterations
+    bool waitedForInput = false;  // this search found no legal move and waited for a command
 };
 extern RootState rootState;
 

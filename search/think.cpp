@@ -59,8 +59,10 @@ void send(const char* format, const char* text) {
 }
 
 // The search's move needs a piece the game does not have (or there is no
-// move at all): name it to the partner once, then wait for news and search again.
-void waitForPiece(Move move, int score) {
+// move at all): name it to the partner once, then wait for news and search
+// again. A search without any legal move has already waited for a command,
+// which may have brought the piece: it searches again at once.
+void waitForPiece(Move move, int score, bool alreadyWaited) {
     PartnerState& p = partnerState;
     if (p.sitAnnounced == 0) {
         char text[64];
@@ -72,7 +74,7 @@ void waitForPiece(Move move, int score) {
              text);
         p.sitAnnounced = 1;
     }
-    waitForCommand();
+    if (!alreadyWaited) waitForCommand();
     searchControl.thinkAgain = 1;
     startMoveClock(GameBoard);
 }
@@ -82,7 +84,7 @@ bool matedWaitGoesOn() { return searchControl.thinkAgain == 0 && partnerState.si
 // What a bughouse search result means for the partner.
 void bughouseDecisions(Move move, int score) {
     PartnerState& p = partnerState;
-    if (!isLegalMove(GameBoard, move)) waitForPiece(move, score);
+    if (!isLegalMove(GameBoard, move)) waitForPiece(move, score, rootState.waitedForInput);
     // Without any move the score is no judgement of the position: only more
     // pieces can help, so the partner is neither stopped nor told we are mated.
     if (!isMove(move)) return;

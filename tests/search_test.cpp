@@ -459,6 +459,7 @@ TEST(SearchMemory, AThinkAllocatesNothing) {
     OutputCapture quiet;
     Move m = MOVE_END;
     think(m);  // the first one starts the input reader, which may allocate
+    quiet.text();
 
     // The counter sees an allocation made behind a library call.
     const long probeBefore = allocationCount.load();

@@ -102,24 +102,27 @@ OutputCapture::OutputCapture() {
     ::dup2(captureFd_, 1);
 }
 
-OutputCapture::~OutputCapture() {
+OutputCapture::~OutputCapture() { finish(); }
+
+void OutputCapture::finish() {
+    if (captureFd_ < 0) return;
     std::fflush(stdout);
+    char buffer[4096];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(captureFd_, buffer, sizeof buffer, at);
+        if (got <= 0) break;
+        text_.append(buffer, std::size_t(got));
+        at += got;
+    }
     ::dup2(savedFd_, 1);
     ::close(savedFd_);
     ::close(captureFd_);
+    captureFd_ = savedFd_ = -1;
 }
 
 std::string OutputCapture::text() {
-    std::fflush(stdout);
-    std::string all;
-    char buffer[4096];
-    for (off_t at = 0;; ) {
-        const ssize_t got = ::pread(captureFd_, buffer, sizeof buffer, at);
-        if (got <= 0) break;
-        all.append(buffer, std::size_t(got));
-        at += got;
-    }
-    return all;
+    finish();
+    return text_;
 }
 
 }  // namespace vantrel

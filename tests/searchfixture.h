@@ -35,7 +35,8 @@ void stopRecordingNodes();
 int recordedNodeCount();
 const NodeRecord& recordedNode(int i);
 
-// Everything written to file descriptor 1 while it lives.
+// Everything written to file descriptor 1 from its creation until text() is
+// first called (or it ends), so test failures printed later stay visible.
 class OutputCapture {
 public:
     OutputCapture();
@@ -45,8 +46,10 @@ public:
     std::string text();
 
 private:
+    void finish();
     int savedFd_ = -1;
     int captureFd_ = -1;
+    std::string text_;
 };
 
 }  // namespace vantrel

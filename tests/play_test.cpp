@@ -23,7 +23,13 @@
 namespace vantrel {
 namespace {
 
-// The main loop starts thinking on its own; this waits for the move line.
+int countOf(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// The last move line in text, or an empty text.
 std::string moveIn(const std::string& text) {
     static const std::regex line("(^|\n)move (\\S+)\n");
     std::smatch m;
@@ -110,10 +116,10 @@ TEST_F(Play, MoveDuringPonderingIsAnswered) {
 TEST_F(Play, AnalysisReportsAndNeverMoves) {
     // A game started in analysis mode lets the engine analyse the side to move.
     engine.send("analyze\nvariant crazyhouse\n");
-    const std::string text = engine.takeUntil("searching: ", 15000);
+    const std::string text = engine.takeUntil(" percent )\r", 15000);
     ASSERT_EQ(text.find("<timeout>"), std::string::npos) << text;
-    EXPECT_TRUE(std::regex_search(text, std::regex("             [ \\d]{4}\\d [ \\d]{7}\\d  searching: \\S+ ..   "
-                                                   "\\( HT: [ \\d]\\d percent \\)\r|             [ \\d]{4}\\d [ \\d]{7}\\d  $")))
+    EXPECT_TRUE(std::regex_search(text, std::regex("[\r\n]             [ \\d]{4}\\d [ \\d]{7}\\d  searching: \\S+ \\.\\.   "
+                                                   "\\( HT: [ \\d]\\d+ percent \\)\r$")))
         << text;
     const std::string more = engine.exchange("e2e4\n");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -176,6 +182,45 @@ TEST_F(Play, PartnerSitHoldsTheMoveAndGoReleasesIt) {
     text = sendAndTakeUntil("ptell go\n", "\nmove ", 5000);
     EXPECT_EQ(text.find("<timeout>"), std::string::npos) << text;
     EXPECT_LT(std::chrono::steady_clock::now() - told, std::chrono::seconds(2));
+}
+
+// 1. d3 h6 2. Nf3 f5 3. Ne5: with a queen in white's hand every black move
+// allows a mate no drop can parry.
+const char* const MATE_THREAT_GAME = "variant bughouse\nforce\nd2d3\nh7h6\ng1f3\nf7f5\nf3e5\nsd 6\n";
+
+TEST_F(Play, MateThatCountsOnMissingPiecesIsTroubleAndTheEngineTellsWhenItIsOver) {
+    // White holds no rook, knight or pawn: the mate is worth 492 less, so the
+    // engine is in trouble rather than mated, and asks once for its partner to sit.
+    engine.exchange(std::string(MATE_THREAT_GAME) + "holding [Q] []\n");
+    std::string text = sendAndTakeUntil("go\n", "\nmove ");
+    ASSERT_EQ(text.find("<timeout>"), std::string::npos) << text;
+    EXPECT_EQ(countOf(text, "tellics ptell sit (I am in trouble)\n"), 1) << text;
+    EXPECT_EQ(countOf(text, "Found move: "), 2) << text;
+    EXPECT_EQ(text.find("I am mated"), std::string::npos) << text;
+    const std::string line = engine.takeUntil("\n");
+    const std::string first = line.substr(0, line.size() - 1);
+    ASSERT_TRUE(legalAfter(false, {"d2d3", "h7h6", "g1f3", "f7f5", "f3e5"}, first)) << first;
+
+    // The threat passes: the partner hears that it may go on.
+    text = sendAndTakeUntil("holding [] []\na2a3\n", "\nmove ");
+    ASSERT_EQ(text.find("<timeout>"), std::string::npos) << text;
+    EXPECT_EQ(countOf(text, "tellics ptell go (I am ok)\n"), 1) << text;
+    EXPECT_EQ(text.find("I am in trouble"), std::string::npos) << text;
+}
+
+TEST_F(Play, MateWithEveryPieceAtHandIsMatedSitsAndWaitsForGo) {
+    engine.exchange(std::string(MATE_THREAT_GAME) + "holding [QRNP] []\n");
+    std::string text = sendAndTakeUntil("go\n", "tellics ptell sitting (I am mated)\ntellics ptell go\n");
+    ASSERT_EQ(text.find("<timeout>"), std::string::npos) << text;
+    EXPECT_EQ(text.find("I am in trouble"), std::string::npos) << text;
+    // It sits until the partner says go, without burning the processor.
+    const long before = childCpuMilliseconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_LT(childCpuMilliseconds() - before, 300);
+    text = engine.exchange("");
+    EXPECT_EQ(moveIn(text), "") << text;
+    text = sendAndTakeUntil("ptell go\n", "move ", 5000);
+    EXPECT_EQ(text.find("<timeout>"), std::string::npos) << text;
 }
 
 TEST_F(Play, BughouseOpponentThinkingTenSecondsMakesThePartnerSit) {

@@ -81,4 +81,23 @@ long childCpuMilliseconds() {
     return total;
 }
 
+std::string nextLine(EngineProcess& engine, std::size_t& offset, const std::string& prefix, int timeoutMs) {
+    const std::string wanted = "\n" + prefix;
+    for (int waited = 0;; waited += 20) {
+        const std::string& out = engine.stdoutText();
+        const std::size_t from = offset == 0 ? 0 : offset - 1;
+        const std::size_t at = out.find(wanted, from);
+        if (at != std::string::npos) {
+            const std::size_t end = out.find('\n', at + wanted.size());
+            if (end != std::string::npos) {
+                offset = end + 1;
+                return out.substr(at + wanted.size(), end - at - wanted.size());
+            }
+        }
+        if (waited >= timeoutMs || !engine.running()) return "";
+        // A text that never comes: the call only reads what the engine wrote meanwhile.
+        engine.waitFor("\x01", 20);
+    }
+}
+
 }  // namespace vantrel

@@ -33,4 +33,9 @@ public:
 // User and system time of the engine processes this test started, in milliseconds.
 long childCpuMilliseconds();
 
+// Waits for the next line of the engine's output that starts with prefix,
+// scanning from offset, and returns the rest of that line (offset moves past
+// it); an empty text when none comes in time.
+std::string nextLine(EngineProcess& engine, std::size_t& offset, const std::string& prefix, int timeoutMs);
+
 }  // namespace vantrel

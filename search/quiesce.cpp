@@ -28,6 +28,7 @@ int quiesce(int alpha, int beta, int height) {
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
         make(b, *m);
+        ++searchCounters.quiesceMoves;
         const int score = -quiesce(-beta, -alpha, height + 1);
         unmake(b);
         if (score > best) best = score;

@@ -31,6 +31,9 @@ struct SearchStacks {
 struct SearchCounters {
     std::uint64_t nodeCount = 0;     // calls of search
     std::uint64_t quiesceCount = 0;  // quiescence nodes that had a capture
+    // Captures played inside quiescence: with nodeCount, every position the
+    // search visits, which is what the benchmark's rate counts.
+    std::uint64_t quiesceMoves = 0;
 };
 
 // Sees every node as it is entered, before anything is decided there; lets

@@ -115,7 +115,7 @@ void think(Move& outMove) {
     searchTotals.totalNodes += c.nodeCount;
     searchTotals.totalQuiesces += c.quiesceCount;
     searchControl.ponderingNow = 0;
-    c.nodeCount = c.quiesceCount = 0;
+    c.nodeCount = c.quiesceCount = c.quiesceMoves = 0;
     tt.hashHits = tt.hashFill = 0;
 
     PositionSnapshot searched{};

@@ -1,7 +1,8 @@
 // vantrel-bench: searches a fixed set of crazyhouse and bughouse positions to
 // a fixed depth with fixed parameters and prints the node count, which a pure
 // speed change must leave unchanged, and the rate. When sjeng is installed it
-// is given the same positions for the same time, for a rate to compare with.
+// is given the same positions for the same time, for a rate to compare with
+// (--no-sjeng leaves that out).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -240,8 +241,10 @@ SjengResult runSjeng(const BenchPosition& p, double ms) {
 }  // namespace
 }  // namespace vantrel
 
-int main() {
+int main(int argc, char** argv) {
     using namespace vantrel;
+    // --no-sjeng leaves the comparison out, for profiling the engine alone.
+    const bool compare = !(argc > 1 && std::strcmp(argv[1], "--no-sjeng") == 0);
     buildTables();
     fixParameters();
     {
@@ -275,7 +278,7 @@ int main() {
     std::printf("\nNodes searched: %" PRIu64 "\n", totalNodes);
     std::printf("Nodes/second: %.0f\n", nps);
 
-    if (access(SJENG, X_OK) != 0) return 0;
+    if (!compare || access(SJENG, X_OK) != 0) return 0;
     long long sjengNodes = 0;
     double sjengMs = 0;
     index = 0;

@@ -113,7 +113,9 @@ TEST_P(CommandDuringThink, LeavesSearchBoardAloneAndNeverReturnsAStaleMove) {
     ASSERT_GE(nodesSeen, 300);
     EXPECT_TRUE(searchBoardUntouched);
     EXPECT_EQ(isMove(m), c.moveExpected);
-    if (isMove(m)) EXPECT_TRUE(isLegalMove(g, m));
+    if (isMove(m)) {
+        EXPECT_TRUE(isLegalMove(g, m));
+    }
     EXPECT_TRUE(boardIsConsistent(SearchBoard));
 }
 

@@ -217,10 +217,10 @@ SjengResult runSjeng(const BenchPosition& p, double ms) {
     lines += "force\n";
     for (const std::string& w : wordsOf(p.moves)) lines += w + "\n";
     if (!p.crazyhouse) {
-        std::string hands = p.holding;
+        // sjeng wants the two groups as two words.
+        const std::string hands = p.holding;
         const std::size_t split = hands.find("][");
-        if (split != std::string::npos) hands.insert(split + 1, " ");
-        lines += "holding " + hands + "\n";
+        lines += "holding " + (split == std::string::npos ? hands : hands.substr(0, split + 1) + " " + hands.substr(split + 1)) + "\n";
     }
     // sjeng takes whole seconds.
     const int seconds = ms < 1000 ? 1 : int(ms / 1000 + 0.5);

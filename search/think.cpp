@@ -200,8 +200,8 @@ void ponder() {
     int reduction = 0;
     while (searchControl.stopSearch == 0 && s.iteration < 32) {
         if (s.iteration > 5) {
-            char moveText[MOVE_TEXT_SIZE];
-            moveToText(moves[0], moveText);
+            char moveText[MOVE_TEXT_SIZE] = "";
+            if (isMove(moves[0])) moveToText(moves[0], moveText);
             char line[128];
             std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], s.iteration,
                           s.iteration + reduction / 4);

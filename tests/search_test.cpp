@@ -22,11 +22,19 @@
 #include "tests/searchfixture.h"
 
 // Counts every heap allocation of the test binary, C and C++ alike (operator
-// new ends in malloc), so a test can show that a whole think allocates nothing.
+// new ends in malloc), so a test can show that a whole think allocates
+// nothing. The sanitizers bring their own allocator, so there it stays out.
+#if defined(__SANITIZE_ADDRESS__)
+#define VANTREL_COUNTS_ALLOCATIONS 0
+#else
+#define VANTREL_COUNTS_ALLOCATIONS 1
+#endif
+
 namespace {
 std::atomic<long> allocationCount{0};
 }  // namespace
 
+#if VANTREL_COUNTS_ALLOCATIONS
 extern "C" {
 void* __libc_malloc(std::size_t size);
 void* __libc_calloc(std::size_t count, std::size_t size);
@@ -44,6 +52,7 @@ void* realloc(void* p, std::size_t size) {
     return __libc_realloc(p, size);
 }
 }
+#endif
 
 namespace vantrel {
 namespace {
@@ -450,6 +459,7 @@ TEST(HashMoveCheck, AcceptsExactlyTheGeneratedMovesAlongRandomGames) {
 // ---------------------------------------------------------------- allocation
 
 TEST(SearchMemory, AThinkAllocatesNothing) {
+    if (!VANTREL_COUNTS_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the sanitizers";
     startTestGame(true);
     static const char* const opening[] = {"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5", "g1f3", "g8f6"};
     for (const char* m : opening) make(GameBoard, moveFromText(GameBoard, m));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <regex>
 #include <string>
@@ -185,6 +186,26 @@ TEST(Ponder, ReportsFromIterationSixUntilInterrupted) {
         << text;
     EXPECT_NE(text.find("[ 6-"), std::string::npos) << text;
     EXPECT_NE(text.find("[ 7-"), std::string::npos) << text;
+}
+
+TEST(Ponder, AnOpponentWithoutMovesRunsOutOfIterationsAndNamesNoMove) {
+    // Black is stalemated; the engine plays white and waits for a move that cannot come.
+    setupSearchPosition("wKc7 wQb6 bKa8", BLACK, true);
+    prepareSearch();
+    GameBoard.engineColor = WHITE;
+    // No game any more, so the wait for the opponent's move ends at once.
+    gameState.gameInProgress = 0;
+    OutputCapture out;
+    ponder();
+    const std::string text = out.text();
+    std::string expected;
+    for (int iteration = 6; iteration < 32; ++iteration) {
+        char line[64];
+        std::snprintf(line, sizeof line, "pondering       0 [%2d-%2d]\n", iteration, iteration);
+        expected += line;
+    }
+    EXPECT_EQ(text, expected + "\n");
+    EXPECT_EQ(searchState.iteration, 32);
 }
 
 }  // namespace

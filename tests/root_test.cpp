@@ -252,8 +252,10 @@ TEST_F(Reports, ThinkingLineColumnsAndPadding) {
     searchCounters.nodeCount = 4567;
     OutputCapture out;
     printThinking(25);
+    const std::string text = out.text();
+    // The time column counts centiseconds since the last line: 1.23 s and whatever passed since.
     const std::string padding(8 * 5, ' ');
-    EXPECT_EQ(out.text(), "  3      25    123     4567 e2e4 " + padding + "\n");
+    EXPECT_TRUE(std::regex_match(text, std::regex("  3      25    12[3-9]     4567 e2e4 " + padding + "\n"))) << text;
 }
 
 TEST_F(Reports, LinesCloserThanTwentyMillisecondsAreSuppressed) {
@@ -276,7 +278,10 @@ TEST_F(Reports, VariationStopsAfterNineMoves) {
     const std::uint64_t key = SearchBoard.hashKey;
     OutputCapture out;
     printThinking(-7);
-    EXPECT_EQ(out.text(), " 12      -7    123        0 e2e4 e7e5 e1d2 e8d7 d2d3 d7d6 d3c4 d6c6 c4b4  ..\n");
+    const std::string text = out.text();
+    EXPECT_TRUE(std::regex_match(
+        text, std::regex(" 12      -7    12[3-9]        0 e2e4 e7e5 e1d2 e8d7 d2d3 d7d6 d3c4 d6c6 c4b4  \\.\\.\n")))
+        << text;
     EXPECT_EQ(SearchBoard.hashKey, key);
 }
 

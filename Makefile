@@ -23,6 +23,7 @@ test: build
 
 bench: build
 	$(BUILD)/vantrel-perft 5
+	$(BUILD)/vantrel-bench < /dev/null
 
 # The library, the engine and the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.

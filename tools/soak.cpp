@@ -736,6 +736,8 @@ bool readOptions(int argc, char** argv, Options& o) {
         else if (a == "--keep") o.keep = true;
         else return false;
     }
+    // The engines start in folders of their own.
+    o.engine = fs::absolute(o.engine).string();
     return true;
 }
 

@@ -30,7 +30,8 @@ bench: build
 	cd $(BUILD) && $(BENCH_ENV) ./vantrel speedtest $(BENCH_GAME) </dev/null
 	@echo; echo "== test mode on the same game (whole output in $(BUILD)/bench-testmode.txt)"
 	cd $(BUILD) && $(BENCH_ENV) ./vantrel test $(BENCH_GAME) </dev/null >bench-testmode.txt
-	@grep -E 'suggests:|overall|ClockTicks|mNPS' $(BUILD)/bench-testmode.txt
+	@printf 'Suggestions:'; sed -n 's/^Vantrel suggests:/ /p' $(BUILD)/bench-testmode.txt | tr -d '\n'; echo
+	@grep -E 'overall|ClockTicks|mNPS' $(BUILD)/bench-testmode.txt
 
 # The library, the engine and the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.

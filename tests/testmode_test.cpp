@@ -8,10 +8,9 @@
 
 #include "board/types.h"
 #include "engine/notation.h"
-#include "engine/version.h"
 #include "position/legal.h"
 #include "tests/boardfixture.h"
-#include "tests/enginerun.h"
+#include "tests/engineprocess.h"
 
 namespace vantrel {
 namespace {
@@ -38,24 +37,27 @@ std::string escapeRegex(const std::string& text) {
     return std::regex_replace(text, special, R"(\$&)");
 }
 
-// A folder with a shallow fixed depth, so every suggestion is quick.
+struct ModeResult {
+    std::string out, err;  // out: after the start-up text
+    int status;
+};
+
+// Fresh folders with a shallow fixed depth, so every suggestion is quick.
 class ModeRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder.write(std::string("vt-") + VERSION_ID + ".ini", "sd 2\n");
-        // Whatever start-up prints comes before the mode's own output.
-        const EngineRun usage = folder.run({"speedtest"});
-        ASSERT_GE(usage.out.size(), USAGE_SPEED.size());
-        ASSERT_EQ(usage.out.substr(usage.out.size() - USAGE_SPEED.size()), USAGE_SPEED);
-        startUp = usage.out.substr(0, usage.out.size() - USAGE_SPEED.size());
+    void SetUp() override { EngineFolders::writeFile(folders.db, CONFIG_FILE_NAME, "sd 2\n"); }
+    std::string write(const std::string& name, const std::string& text) {
+        EngineFolders::writeFile(folders.work, name, text);
+        return folders.work + "/" + name;
     }
-    // The mode's output after start-up; fails the test if start-up differed.
-    std::string modeOutput(const EngineRun& r) {
-        EXPECT_EQ(r.out.substr(0, startUp.size()), startUp);
-        return r.out.size() >= startUp.size() ? r.out.substr(startUp.size()) : std::string();
+    ModeResult run(const std::vector<std::string>& args) {
+        EngineProcess::Options options;
+        options.args = args;
+        EngineProcess engine(folders, options);
+        const int status = engine.waitForExit(120000);
+        return {engine.afterStartup(), engine.stderrText(), status};
     }
-    EngineFolder folder;
-    std::string startUp;
+    EngineFolders folders;
 };
 
 TEST_F(ModeRun, WrongArgumentCountsGiveTheUsageText) {
@@ -63,20 +65,20 @@ TEST_F(ModeRun, WrongArgumentCountsGiveTheUsageText) {
         std::vector<std::string> args;
         const std::string& usage;
     };
-    const std::string game = folder.write("g.bpgn", FIVE_MOVES);
+    const std::string game = write("g.bpgn", FIVE_MOVES);
     for (const Row& row : {Row{{"test"}, USAGE_TEST}, Row{{"test", game, "1", "WHITE", "x"}, USAGE_TEST},
                            Row{{"speedtest"}, USAGE_SPEED}, Row{{"speedtest", game, "x"}, USAGE_SPEED}}) {
-        const EngineRun r = folder.run(row.args);
-        EXPECT_EQ(modeOutput(r), row.usage) << row.args.size();
+        const ModeResult r = run(row.args);
+        EXPECT_EQ(r.out, row.usage) << row.args.size();
         EXPECT_EQ(r.status, 1);
     }
 }
 
 TEST_F(ModeRun, AFileThatCannotBeOpenedIsNamedAndFails) {
-    const std::string missing = folder.path() + "/no-such-game.bpgn";
+    const std::string missing = folders.work + "/no-such-game.bpgn";
     for (const char* mode : {"test", "speedtest"}) {
-        const EngineRun r = folder.run({mode, missing});
-        EXPECT_EQ(modeOutput(r), "") << mode;
+        const ModeResult r = run({mode, missing});
+        EXPECT_EQ(r.out, "") << mode;
         EXPECT_NE(r.err.find("Cannot open game file " + missing), std::string::npos) << r.err;
         EXPECT_EQ(r.status, 1) << mode;
     }
@@ -93,9 +95,8 @@ struct ReplayCase {
 class TestModeReplay : public ModeRun, public ::testing::WithParamInterface<ReplayCase> {};
 
 TEST_P(TestModeReplay, EchoesBoardAAndEndsAsTheFileSays) {
-    const std::string game = folder.write("g.bpgn", GetParam().file);
-    const EngineRun r = folder.run({"test", game, "99", "WHITE"});
-    EXPECT_EQ(modeOutput(r), GetParam().out);
+    const ModeResult r = run({"test", write("g.bpgn", GetParam().file), "99", "WHITE"});
+    EXPECT_EQ(r.out, GetParam().out);
     EXPECT_EQ(r.err, GetParam().err);
     EXPECT_EQ(r.status, 0);
 }
@@ -128,10 +129,9 @@ class TestModeTargets : public ModeRun, public ::testing::WithParamInterface<Tar
 
 // Every suggestion comes right after its position's move and is legal there.
 TEST_P(TestModeTargets, SuggestsExactlyInTheChosenPositions) {
-    const std::string game = folder.write("g.bpgn", FIVE_MOVES);
-    std::vector<std::string> args{"test", game};
+    std::vector<std::string> args{"test", write("g.bpgn", FIVE_MOVES)};
     args.insert(args.end(), GetParam().args.begin(), GetParam().args.end());
-    const EngineRun r = folder.run(args);
+    const ModeResult r = run(args);
     ASSERT_EQ(r.status, 0);
 
     std::string pattern;
@@ -142,8 +142,7 @@ TEST_P(TestModeTargets, SuggestsExactlyInTheChosenPositions) {
     }
     pattern += escapeRegex("6.  EOF \n\n");
     std::smatch found;
-    const std::string out = modeOutput(r);
-    ASSERT_TRUE(std::regex_match(out, found, std::regex(pattern))) << out;
+    ASSERT_TRUE(std::regex_match(r.out, found, std::regex(pattern))) << r.out;
 
     startTestGame(true);
     std::size_t suggestion = 1;
@@ -185,8 +184,8 @@ class SpeedTestRun : public ModeRun, public ::testing::WithParamInterface<SpeedC
 
 TEST_P(SpeedTestRun, TimesEveryStoredMoveTenThousandTimes) {
     const SpeedCase& c = GetParam();
-    const std::string game = c.file[0] == '/' ? std::string(VANTREL_TEST_DATA) + c.file : folder.write("g.bpgn", c.file);
-    const EngineRun r = folder.run({"speedtest", game});
+    const std::string game = c.file[0] == '/' ? std::string(VANTREL_TEST_DATA) + c.file : write("g.bpgn", c.file);
+    const ModeResult r = run({"speedtest", game});
     ASSERT_EQ(r.status, 0);
     const std::string rate = R"((\d+|\(too fast to measure\)))";
     const std::string pairs = std::to_string(10000 * c.storedMoves), calls = std::to_string(20000 * c.storedMoves);
@@ -196,8 +195,7 @@ TEST_P(SpeedTestRun, TimesEveryStoredMoveTenThousandTimes) {
         escapeRegex(" make/unmake per second. \n\n\n starting eval() speed test ... \n") + calls + " eval\\(\\) at " +
         rate + escapeRegex(" eval per second. \n\n\n starting MoveGen speed test ... \n") + calls + " MoveGen at " +
         rate + escapeRegex(" MoveGen per second. \n");
-    const std::string out = modeOutput(r);
-    EXPECT_TRUE(std::regex_match(out, std::regex(pattern))) << out;
+    EXPECT_TRUE(std::regex_match(r.out, std::regex(pattern))) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

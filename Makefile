@@ -26,6 +26,7 @@ BENCH_ENV := DB_DIRECTORY=$(CURDIR)/tests/data/bench-config
 
 bench: build
 	$(BUILD)/vantrel-perft 5
+	$(BUILD)/vantrel-bench < /dev/null
 	@echo; echo "== speed test on tests/data/bench-game.bpgn"
 	cd $(BUILD) && $(BENCH_ENV) ./vantrel speedtest $(BENCH_GAME) </dev/null
 	@echo; echo "== test mode on the same game (whole output in $(BUILD)/bench-testmode.txt)"

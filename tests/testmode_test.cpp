@@ -164,6 +164,27 @@ INSTANTIATE_TEST_SUITE_P(Arguments, TestModeTargets,
                                            TargetCase{"BeyondTheFile", {"6", "BLACK"}, {}}),
                          [](const auto& row) { return std::string(row.param.name); });
 
+// The totals are the sums of the searches' own summary lines, the last
+// search included, though think only adds a search's counts at the next think.
+TEST_F(ModeRun, StatisticsAddUpEverySearch) {
+    const ModeResult r = run({"test", write("g.bpgn", FIVE_MOVES + "1-0\n")});
+    ASSERT_EQ(r.status, 0);
+    const auto sumAfter = [&](const std::string& label) {
+        unsigned long long sum = 0;
+        for (std::size_t at = r.out.find(label); at != std::string::npos; at = r.out.find(label, at + 1))
+            sum += std::stoull(r.out.substr(at + label.size()));
+        return sum;
+    };
+    const auto valueAfter = [&](const std::string& label) {
+        const std::size_t at = r.out.find(label);
+        return at == std::string::npos ? ~0ULL : std::stoull(r.out.substr(at + label.size()));
+    };
+    EXPECT_GT(sumAfter(" searches: "), 0u);
+    EXPECT_EQ(valueAfter(" Searches overall: "), sumAfter(" searches: "));
+    EXPECT_EQ(valueAfter("QSearches overall: "), sumAfter(" quiesces: "));
+    EXPECT_NE(r.out.find("\nmNPS             : "), std::string::npos);
+}
+
 const char* const SHIPPED_GAME_ECHO =
     "1.Nc3 e6 2.e3 Nf6 3.a3 Nc6 4.Nh3 d6 5.Bc4 Ng8 6.Bb5 d5 7.Qf3 Bd7 8.Bxc6 Bxc6 9.N@e5 Nh6 "
     "10.d4 B@f5 11.Qe2 Bd6 12.Nxc6 bxc6 13.B@g5 Bxh3 14.Bxd8 Bxg2 15.Bxc7 N@f3+ 16.Qxf3 Bxf3 "

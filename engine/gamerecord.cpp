@@ -32,6 +32,12 @@ int playGameMove(Board& b, Move m, int send) {
         gameState.forceMode = 1;
         announceResult(GameBoard.sideToMove);
         gameState.gameInProgress = 0;
+    } else if (b.ply >= MAX_GAME_PLY && gameState.analyzeMode == 0) {
+        // No further move can be played, so the game ends here, as a draw;
+        // otherwise the engine would think again and again on its turn.
+        gameState.forceMode = 1;
+        output(GAME_TOO_LONG);
+        gameState.gameInProgress = 0;
     }
     startMoveClock(b);
     advanceHashAge();

@@ -6,6 +6,9 @@
 
 namespace vantrel {
 
+// Sent when a move leaves the game no room for another one (MAX_GAME_PLY).
+inline constexpr const char* GAME_TOO_LONG = "1/2-1/2 {Game too long}\n";
+
 void startMoveClock(Board& b);
 // 0 when m was played, -1 when it was refused (illegal, or the game has no
 // room left for a search below it); a refused move changes nothing.

@@ -1,21 +1,28 @@
 // Command lines of any bytes fed to the interpreter in a game set up by the
 // first byte: either variant, with or without a game in progress, in force,
-// play or analysis mode, after an opening of a few moves. Nothing may crash,
-// and after every line the game position must be consistent with a
-// recomputation from scratch and the hands within their bounds.
+// play or analysis mode, after an opening of a few moves. After every line
+// the main loop takes its step as the engine would, so on the engine's turn
+// it searches (to depth 2 or 3) whatever position the lines made and plays
+// its move. Nothing may crash, and after every line the game position must be
+// consistent with a recomputation from scratch and the hands within their bounds.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "board/enginestate.h"
 #include "board/random.h"
 #include "board/tables.h"
 #include "engine/commands.h"
+#include "engine/console.h"
 #include "engine/parameters.h"
+#include "engine/startup.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
@@ -60,11 +67,63 @@ void useFewEntries() {
     }
 }
 
+// A search waits for input where a real engine would (no legal move, a
+// bughouse engine sitting mated): standard input is a pipe of this target's,
+// and a watchdog sends the interface's move-now when a step takes long.
+constexpr int NUDGE_AFTER_MS = 100;
+int nudgePipe = -1;
+std::atomic<bool> stepping{false};
+std::atomic<long long> stepStart{0};
+std::atomic<int> nudges{0};
+
+long long nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void watchSteps() {
+    long long lastNudge = 0;
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        const long long now = nowMs();
+        if (!stepping.load() || now - stepStart.load() < NUDGE_AFTER_MS || now - lastNudge < NUDGE_AFTER_MS)
+            continue;
+        if (write(nudgePipe, "?\n", 2) == 2) ++nudges, lastNudge = now;
+    }
+}
+
+void mainLoopStep() {
+    // Deep enough to run every part of the search, shallow enough to be quick.
+    if (searchParams.sd < 2 || searchParams.sd > 3) searchParams.sd = 2;
+    // Pondering would search until the opponent moves, which never happens here.
+    if (GameBoard.sideToMove != GameBoard.engineColor && gameState.crazyhouseMode) return;
+    const int before = nudges.load();
+    stepStart = nowMs();
+    stepping = true;
+    runMainLoopStep();
+    stepping = false;
+    // A move-now still on its way would act in a later run.
+    if (nudges.load() != before) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        pollInput();
+    }
+}
+
 void setUpOnce() {
-    // Replies go nowhere; command and learn files live in an empty folder.
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
+    // Replies go nowhere (unless asked for, to look at a run); command and
+    // learn files live in an empty folder.
+    if (!getenv("VANTREL_FUZZ_SHOW_OUTPUT")) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    int input[2];
+    if (pipe(input) != 0) std::abort();
+    dup2(input[0], 0);
+    close(input[0]);
+    nudgePipe = input[1];
+    std::thread(watchSteps).detach();
     char folder[] = "/tmp/vantrel-fuzz-XXXXXX";
     if (mkdtemp(folder) == nullptr || chdir(folder) != 0) std::abort();
     unsetenv("HOME");
@@ -122,8 +181,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t at = 0; at <= input.size();) {
         std::size_t end = input.find('\n', at);
         if (end == std::string::npos) end = input.size();
-        const std::string line = input.substr(at, end - at);
+        std::string line = input.substr(at, end - at);
         at = end + 1;
+        // As the input reader does: a NUL byte is no text.
+        std::erase(line, '\0');
         if (skipped(line)) continue;
         // Piece values changed in mid-game leave the running material sum
         // on the old values by design; the check below would misread that.
@@ -131,6 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (w == "qvalue" || w == "rvalue" || w == "bvalue" || w == "nvalue") valuesChanged = true;
         run(line);
         useFewEntries();
+        mainLoopStep();
         for (Color c : {WHITE, BLACK})
             for (PieceType t = PAWN; t <= QUEEN; ++t)
                 check(GameBoard.holdings[c][t] >= 0 && GameBoard.holdings[c][t] <= MAX_HOLDING);

@@ -113,6 +113,7 @@ struct Player {
     std::deque<std::string> moves;  // move texts it sent, not yet handled
     std::deque<Expectation> expected;
     std::vector<std::string> forbidden;  // texts that must never appear in its output
+    std::string refusal;        // the reply that would refuse the last move it was sent
     int mateLines[2] = {0, 0};  // "mated" announcements seen, by mated colour
     bool sittingMated = false;
     std::string wantedMove;     // the move it waits to be able to play; "-" for none
@@ -207,6 +208,11 @@ private:
             note(players_[i].process->name() + "<", text.substr(start, end - start));
         players_[i].process->send(text);
     }
+    // A move made on the other board, for this engine to play.
+    void relay(int i, const std::string& moveText) {
+        players_[i].refusal = "Illegal move: " + moveText;
+        send(i, moveText + "\n");
+    }
     void sendBoth(const std::string& text) {
         send(0, text);
         send(1, text);
@@ -239,10 +245,11 @@ private:
         for (const std::string& f : p.forbidden)
             if (line.find(f) != std::string::npos) fail(p.process->name() + " refused what it had to take: " + line);
         if (line.find("Tried to play illegal move") != std::string::npos) fail("the game record refused a move: " + line);
+        if (!p.refusal.empty() && line == p.refusal) fail(p.process->name() + " refused the move it was sent: " + line);
+        // The driver never sends a move on an engine's own turn.
+        if (line.find("It is not your move") != std::string::npos) fail(p.process->name() + " took a move for its own side: " + line);
         if (!p.expected.empty() && line.find(p.expected.front().text) != std::string::npos) p.expected.pop_front();
 
-        static const std::string notYours = "It is not your move";
-        if (line.rfind(notYours, 0) == 0) line.erase(0, notYours.size());
         if (line.rfind("move ", 0) == 0) p.moves.push_back(line.substr(5));
         static const std::string marker = "Illegal move: zzsync";
         if (line.rfind(marker, 0) == 0) p.answeredMarker = std::atoi(line.c_str() + marker.size());
@@ -443,7 +450,7 @@ private:
                     players_[i].forced = false;  // it was still playing when it made this move
                     playEngineMove(i, text);
                     players_[i].forced = true;
-                    send(1 - i, text + "\n");
+                    relay(1 - i, text);
                     moved = true;
                 }
         }
@@ -553,6 +560,7 @@ private:
             p.mateLines[WHITE] = p.mateLines[BLACK] = 0;
             p.sittingMated = false;
             p.wantedMove.clear();
+            p.refusal.clear();
             releaseAt_[i].reset();
             send(i, std::string(coin(3) ? "reset " : "variant ") + (crazyhouse ? "crazyhouse" : "bughouse") + "\n");
             send(i, "sd " + std::to_string(sd) + "\n" + (coin(2) ? "hard\n" : "easy\n"));
@@ -628,7 +636,7 @@ private:
             const std::string text = awaitMove(i);
             playEngineMove(i, text);
             const int o = 1 - i;
-            send(o, text + "\n");
+            relay(o, text);
             if (players_[o].forced) {
                 players_[o].forced = false;
                 players_[o].color = GameBoard.sideToMove;

@@ -1,6 +1,7 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 600
 
 PREFIX ?= /usr/local
 SJENG ?= /usr/games/sjeng
@@ -9,7 +10,7 @@ MATCH_TIME ?= 30
 BUGHOUSE_TIME ?= 60
 MATCH_DIR = $(BUILD)/match
 
-.PHONY: all build run test bench match install clean
+.PHONY: all build run test bench sanitize fuzz-build fuzz fuzz-smoke match install clean
 
 all: build
 
@@ -44,5 +45,25 @@ install: build
 	install -m 644 docs/vantrel.6 $(DESTDIR)$(PREFIX)/share/man/man6/
 	install -m 644 examples/* $(DESTDIR)$(PREFIX)/share/doc/vantrel/examples/
 
+# The library, the engine and the whole suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer; any report fails the run.
+sanitize:
+	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null
+	cmake --build build-sanitize -j $(JOBS)
+	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+fuzz-build:
+	cmake -S . -B build-fuzz -DVANTREL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build build-fuzz -j $(JOBS)
+
+# A long run of every target over its seed corpus (FUZZ_SECONDS each).
+fuzz: fuzz-build
+	tools/run-fuzzers build-fuzz $(FUZZ_SECONDS)
+
+# The bounded run CI makes: about a minute in all.
+fuzz-smoke: fuzz-build
+	tools/run-fuzzers build-fuzz 10
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) build-sanitize build-fuzz

@@ -80,7 +80,9 @@ TEST_P(MakeUnmakeWalk, RestoresEveryFieldAndKeepsKeysExact) {
     const WalkCase& c = GetParam();
     startTestGame(c.crazyhouse);
     // setHoldingCount keeps the key in step, so the from-scratch key still applies.
-    if (*c.holding) ASSERT_TRUE(setHoldingsFromBrackets(GameBoard, c.holding));
+    if (*c.holding) {
+        ASSERT_TRUE(setHoldingsFromBrackets(GameBoard, c.holding));
+    }
     play(GameBoard, c.moves);
     EXPECT_EQ(walk(GameBoard, c.depth), 0);
 }

@@ -181,6 +181,20 @@ TEST(ArenaBughouse, CheckADropCouldBlockIsNoMateAndTheSideWaits) {
     EXPECT_NE(p.outcome.record.find("3A. P@g3"), std::string::npos) << p.outcome.record;
 }
 
+TEST(ArenaBughouse, MateOnBoardBWinsForTheMatersTeam) {
+    // A contact mate: no drop can parry it, so it ends the game in bughouse too.
+    Played p = playRound(true, {{"aw", fakeEngine({"wait:never"})},
+                                {"bb", fakeEngine({"e7e5", "b8c6", "g8f6"})},
+                                {"ab", fakeEngine({})},
+                                {"bw", fakeEngine({"e2e4", "f1c4", "d1h5", "h5f7"})}});
+    EXPECT_EQ(p.outcome.reason, "White B mates");
+    EXPECT_EQ(p.outcome.result, "0-1");  // results read from white on board A, whose team lost
+    EXPECT_EQ(p.outcome.points, (std::vector<double>{0.0, 0.0, 1.0, 1.0}));
+    EXPECT_NE(p.outcome.record.find("4B. Qxf7#"), std::string::npos) << p.outcome.record;
+    EXPECT_TRUE(contains(logged(p, "bb", '>'), "result 1-0 {White B mates}"));
+    EXPECT_TRUE(contains(logged(p, "aw", '>'), "result 0-1 {White B mates}"));
+}
+
 TEST(ArenaBughouse, PartnerTellsAreRelayedUpToTheLimit) {
     Played p = playRound(true, {{"aw", fakeEngine({"ptell:hello partner", "ptell:second", "e2e4", "wait:never"})},
                                 {"bb", fakeEngine({"wait:never"})},

@@ -144,7 +144,9 @@ private:
     void checkFlags();
 
     void finish(const std::string& res, const std::string& why);
+    // Results are kept from the side of white on board A, whichever board decided.
     void lose(Seat& s, const std::string& why);
+    void win(Seat& s, const std::string& why);
     GameOutcome outcome();
     std::string recordText();
 };
@@ -436,7 +438,7 @@ void Game::handleMove(Seat& s, const std::string& text) {
             sendHoldings(1 - s.board);
         }
     }
-    if (mate) return finish(s.color == WHITE ? "1-0" : "0-1", sideName(s) + " mates");
+    if (mate) return win(s, sideName(s) + " mates");
     checkBoardEnd(s.board);
 }
 
@@ -503,6 +505,7 @@ void Game::finish(const std::string& res, const std::string& why) {
 }
 
 void Game::lose(Seat& s, const std::string& why) { finish(onTeamOfWhiteA(s) ? "0-1" : "1-0", why); }
+void Game::win(Seat& s, const std::string& why) { finish(onTeamOfWhiteA(s) ? "1-0" : "0-1", why); }
 
 void Game::stopEngines() {
     for (int i = 0; i < seatCount(); ++i) {

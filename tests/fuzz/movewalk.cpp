@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "board/attacks.h"
 #include "board/enginestate.h"
 #include "board/tables.h"
 #include "position/legal.h"

@@ -1,0 +1,158 @@
+#include "engine/console.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "board/clock.h"
+#include "board/enginestate.h"
+#include "board/types.h"
+#include "engine/commands.h"
+#include "engine/inputring.h"
+#include "engine/version.h"
+#include "search/hashtables.h"
+
+namespace vantrel {
+
+namespace {
+
+// How long the reader waits for a byte before it looks at the stop signal
+// again: a blocked read cannot be woken on Linux, so it never blocks long.
+constexpr int READER_WAKE_MS = 50;
+// waitForInput sleeps this long between its time checks.
+constexpr int WAIT_CHECK_MS = 5;
+// Shutdown gives the reader this long to notice the stop signal.
+constexpr int READER_EXIT_WAIT_MS = 1000;
+
+constexpr const char* LINE_TOO_LONG = "Error (line too long): ignored\n";
+
+std::FILE* logFile = nullptr;
+int logAtLineStart = 1;
+int pollCounter = 0;
+bool readerStarted = false;
+std::atomic<bool> readerFinished{false};
+
+// Never destroyed: the process may end (test modes, an output failure) while
+// the reader thread still waits inside it.
+InputRing& inputQueue = *new InputRing;
+
+void readStandardInput() {
+    while (inputQueue.pending() != -1) {
+        pollfd waiting{STDIN_FILENO, POLLIN, 0};
+        int ready = ::poll(&waiting, 1, READER_WAKE_MS);
+        if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+        char byte;
+        ssize_t got = ready > 0 ? ::read(STDIN_FILENO, &byte, 1) : -1;
+        if (got == 1) {
+            inputQueue.putByte(byte);
+            continue;
+        }
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        // End of input, or an error that will not go away: reading on would
+        // only spin. The engine goes on with what it has received.
+        inputQueue.endOfInput();
+        break;
+    }
+    readerFinished.store(true);
+}
+
+void startReaderOnce() {
+    if (readerStarted) return;
+    readerStarted = true;
+    // Detached so that no exit path has to join it; shutdown waits for it by
+    // the readerFinished flag.
+    std::thread(readStandardInput).detach();
+}
+
+void writeToStandardOutput(const char* text) {
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t written = ::write(STDOUT_FILENO, text, left);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            std::perror("output()");
+            std::exit(1);
+        }
+        // A pipe may take a long text in parts.
+        text += written;
+        left -= std::size_t(written);
+    }
+}
+
+bool takePendingLines() {
+    if (timeIsUp()) interruptSearch();
+    // The analysis status line joins here with the root search:
+    // if (gameState.analyzeMode && gameState.gameInProgress) reportAnalysis();
+    startReaderOnce();
+    bool handled = false;
+    char line[InputRing::SIZE];
+    while (inputQueue.pending() > 0) {
+        InputRing::Taken taken = inputQueue.takeLine(line);
+        if (taken == InputRing::Taken::NOTHING) break;
+        handled = true;
+        if (taken == InputRing::Taken::TOO_LONG) {
+            output(LINE_TOO_LONG);
+            continue;
+        }
+        if (logFile) std::fprintf(logFile, "< %s\n", line);
+        executeCommand(line);
+    }
+    return handled;
+}
+
+void waitForReader() {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(READER_EXIT_WAIT_MS);
+    while (!readerFinished.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(WAIT_CHECK_MS));
+}
+
+}  // namespace
+
+void openLog() { logFile = std::fopen("vt-" VANTREL_VERSION_ID ".txt", "w"); }
+
+void output(const char* text) {
+    writeToStandardOutput(text);
+    if (!logFile) return;
+    if (logAtLineStart) std::fputs("> ", logFile);
+    std::fputs(text, logFile);
+    logAtLineStart = 0;
+    if (std::strchr(text, '\n')) logAtLineStart = 1;
+    std::fflush(logFile);
+}
+
+bool pollInput() { return takePendingLines(); }
+
+void waitForInput() {
+    while (!takePendingLines()) inputQueue.waitForLine(WAIT_CHECK_MS);
+}
+
+void pollInputDuringSearch() {
+    if (pollCounter++ < POLL_INTERVAL - 1) return;
+    takePendingLines();
+    pollCounter = 0;
+}
+
+void interruptSearch() {
+    // A sitting engine keeps its search of the position it waits in.
+    if (!partnerState.sitting || searchControl.ponderingNow) searchControl.stopSearch = 1;
+}
+
+bool timeIsUp() {
+    return nowMilliseconds() - GameBoard.moveStartTime >= searchControl.moveTimeBudget;
+}
+
+void shutdownAndExit() {
+    if (gameState.learningOn) saveLearnFile();
+    inputQueue.requestStop();
+    if (readerStarted) waitForReader();
+    std::exit(0);
+}
+
+}  // namespace vantrel

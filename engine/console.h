@@ -1,0 +1,28 @@
+// The console: output to the interface with its log, the input reader thread,
+// the polls through which input lines reach the command interpreter (also
+// from inside a running search), and the orderly shutdown.
+#pragma once
+
+namespace vantrel {
+
+// Opens the log in the working directory, truncating it; logging stays off
+// if it cannot be created.
+void openLog();
+
+// Every text for the interface goes through here; ends the process with code 1
+// when standard output cannot be written.
+void output(const char* text);
+
+// Each handles every complete pending line; pollInput tells whether one was handled.
+bool pollInput();
+void waitForInput();  // until at least one line has been handled
+void pollInputDuringSearch();  // cheap: a real poll once per POLL_INTERVAL calls
+inline constexpr int POLL_INTERVAL = 20002;
+
+void interruptSearch();
+// The current turn has used up moveTimeBudget.
+bool timeIsUp();
+
+[[noreturn]] void shutdownAndExit();
+
+}  // namespace vantrel

@@ -1,0 +1,52 @@
+#include "engine/gamerecord.h"
+
+#include "board/clock.h"
+#include "board/enginestate.h"
+#include "engine/console.h"
+#include "engine/notation.h"
+#include "position/legal.h"
+
+namespace vantrel {
+
+namespace {
+
+// The age counts game moves, so after a take-back a replayed move finds the
+// entries of its earlier search at the age they were stored with.
+void advanceHashAge() { searchTotals.hashAge = (searchTotals.hashAge + 1) & 7; }
+void retreatHashAge() { searchTotals.hashAge = (searchTotals.hashAge + 7) & 7; }
+
+}  // namespace
+
+void startMoveClock(Board& b) { b.moveStartTime = nowMilliseconds(); }
+
+int playGameMove(Board& b, Move m, int send) {
+    // The search below the game position writes its per-ply entries above
+    // b.ply, so a game that long has no room left to think on.
+    if (b.ply >= MAX_GAME_PLY) return -1;
+    if (!isLegalMove(b, m)) return -1;
+    make(b, m);
+    if (send == 1) giveMove(m);
+    // An analysed line is only being explored: it must not end the game.
+    if (isCheckmate(GameBoard) && gameState.analyzeMode == 0) {
+        gameState.forceMode = 1;
+        announceResult(GameBoard.sideToMove);
+        gameState.gameInProgress = 0;
+    }
+    startMoveClock(b);
+    advanceHashAge();
+    return 0;
+}
+
+int takeBackGameMove(Board& b) {
+    if (b.ply <= 1) return -1;
+    unmake(b);
+    startMoveClock(b);
+    retreatHashAge();
+    return 0;
+}
+
+void announceResult(Color mated) {
+    output(mated == WHITE ? "0-1 {Black Mates}\n" : "1-0 {White Mates}\n");
+}
+
+}  // namespace vantrel

@@ -1,0 +1,19 @@
+// Moves played on and taken back from the game outside the search, with the
+// turn clock, the table age that follows them, and the mate announcement.
+#pragma once
+
+#include "board/types.h"
+
+namespace vantrel {
+
+void startMoveClock(Board& b);
+// 0 when m was played, -1 when it was refused (illegal, or the game has no
+// room left for a search below it); a refused move changes nothing.
+// send = 1 sends the move to the interface (the engine's own moves).
+int playGameMove(Board& b, Move m, int send);
+// 0 when the last move was taken back, -1 when none has been played.
+int takeBackGameMove(Board& b);
+// Sends the mate line for the colour that is mated.
+void announceResult(Color mated);
+
+}  // namespace vantrel

@@ -1,26 +1,384 @@
 #include "engine/commands.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "board/enginestate.h"
 #include "engine/console.h"
+#include "engine/gamerecord.h"
+#include "engine/learning.h"
+#include "engine/notation.h"
+#include "engine/parameters.h"
+#include "engine/partner.h"
+#include "engine/version.h"
+#include "position/legal.h"
+#include "position/makeunmake.h"
+#include "position/setup.h"
+#include "search/hashtables.h"
 
 namespace vantrel {
 
+// ---------------------------------------------------------------------------
+//  Command             Effect (replies in quotes)
+//  (blank)             ignored
+//  beep random bogus draw level zchall name set iset post computer protover
+//                      ignored
+//  xboard              interface speaks xboard: game-end notice, hello kibitz
+//  learn               learn table on; "Learning is on."
+//  analyze             search the side to move without playing
+//  hard / easy         pondering on / off
+//  result...           end of game; teaches a decided crazyhouse game
+//  new accept          ignored: a game starts only with variant or reset
+//  variant W / reset   new game, bughouse only for W = bughouse
+//  partner [NAME]      partnership begins or ends
+//  ?                   move now
+//  resign              "1-0 {Black Resigns}" / "0-1 {White Resigns}"
+//  personality F       register a personality file
+//  hash N              table size in megabytes
+//  tellics W           "\ntellics W\n": relays one word
+//  rating E O          rating difference E - O
+//  sd nullreduct capext checkext forceext qvalue rvalue bvalue nvalue
+//  bcfactor nkfactor defactor N
+//                      parameter = N
+//  time N / otim N     engine's / opponent's clock in centiseconds
+//  white / black       side to move; the engine takes the other side
+//  go                  the engine plays the side to move
+//  quit exit           save what must be saved and end the process
+//  undo / remove       take back one / two moves
+//  force               the engine plays neither side
+//  holding [W] [B]     both hands (bughouse)
+//  ptell W1 W2         a message from the partner
+//  anything else       a move: "Illegal move: LINE", "It is not your move",
+//                      "Tried to play illegal move: LINE"
+// ---------------------------------------------------------------------------
+
 namespace {
+
+// The words of one line. Kept on the caller's stack: a command file can
+// run commands while another line is still being interpreted.
+struct Words {
+    const char* line;
+    char word[MAX_WORDS][MAX_WORD_LENGTH + 1];
+    const char* w1() const { return word[0]; }
+    const char* w2() const { return word[1]; }
+    const char* w3() const { return word[2]; }
+};
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The first word of the line selects the command.
-bool firstWordIs(const char* line, const char* word) {
-    while (isBlank(*line)) ++line;
-    std::size_t n = std::strlen(word);
-    return std::strncmp(line, word, n) == 0 && (line[n] == '\0' || isBlank(line[n]));
+// Splits into at most MAX_WORDS words; an over-long word keeps its first
+// MAX_WORD_LENGTH characters and the rest of it is skipped, so it cannot
+// spill into the next word.
+void splitWords(const char* line, Words& w) {
+    w.line = line;
+    for (auto& word : w.word) word[0] = '\0';
+    const char* p = line;
+    for (int i = 0; i < MAX_WORDS; ++i) {
+        while (isBlank(*p)) ++p;
+        if (*p == '\0') return;
+        int n = 0;
+        for (; *p != '\0' && !isBlank(*p); ++p)
+            if (n < MAX_WORD_LENGTH) w.word[i][n++] = *p;
+        w.word[i][n] = '\0';
+    }
 }
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+int clampToInt(long long v) { return int(std::clamp<long long>(v, INT_MIN, INT_MAX)); }
+
+// Replies that echo the whole line; lines reach here at most a few hundred
+// bytes long, and a longer one is cut rather than overrun the buffer.
+void replyWithLine(const char* format, const char* line) {
+    char text[2 * MAX_WORD_LENGTH + 64];
+    std::snprintf(text, sizeof text, format, line);
+    output(text);
+}
+
+void sendIllegalMove(const char* line) { replyWithLine("Illegal move: %s\n", line); }
+
+void engineFollowsSideToMoveInAnalysis() {
+    if (gameState.analyzeMode) setEngineColor(GameBoard, GameBoard.sideToMove);
+}
+
+void learnResult(const char* score) {
+    gameState.ratingDiff = std::clamp(gameState.ratingDiff, -500, 500);
+    Color winner;
+    if (is(score, "1-0")) winner = WHITE;
+    else if (is(score, "0-1")) winner = BLACK;
+    else return;  // draws and unfinished games teach nothing
+    const int value = (GameBoard.engineColor == winner ? 120 : -120) - gameState.ratingDiff / 5;
+    learnFromResult(GameBoard, value);
+}
+
+void commandResult(const Words& w) {
+    if (gameState.crazyhouseMode && gameState.learningOn) learnResult(w.w2());
+    resetPartnerState();
+    gameState.gameInProgress = 0;
+}
+
+void commandResign(const Words&) {
+    // The interface's side is the one resigning.
+    if (GameBoard.engineColor == WHITE) output("1-0 {Black Resigns}\n");
+    else output("0-1 {White Resigns}\n");
+    gameState.gameInProgress = 0;
+}
+
+void commandTellics(const Words& w) {
+    output("\ntellics ");
+    output(w.w2());
+    output("\n");
+}
+
+void commandRating(const Words& w) {
+    gameState.ratingDiff = clampToInt((long long)readNumber(w.w2()) - readNumber(w.w3()));
+}
+
+void commandParameter(const Words& w) { setParameter(w.w1(), readNumber(w.w2())); }
+
+// Clocks arrive in centiseconds and are kept in milliseconds.
+void commandTime(const Words& w) {
+    setClock(GameBoard, GameBoard.engineColor, clampToInt(10LL * readNumber(w.w2())));
+}
+
+void commandOtim(const Words& w) {
+    setClock(GameBoard, otherColor(GameBoard.engineColor), clampToInt(10LL * readNumber(w.w2())));
+}
+
+void commandWhite(const Words&) {
+    setSideToMove(GameBoard, WHITE);
+    setEngineColor(GameBoard, BLACK);
+}
+
+void commandBlack(const Words&) {
+    setSideToMove(GameBoard, BLACK);
+    setEngineColor(GameBoard, WHITE);
+}
+
+void commandGo(const Words&) {
+    if (!gameState.gameInProgress) return;
+    gameState.forceMode = 0;
+    gameState.analyzeMode = 0;
+    setEngineColor(GameBoard, GameBoard.sideToMove);
+    startMoveClock(GameBoard);
+    requestThinkAgain();
+}
+
+void commandUndo(const Words&) {
+    if (takeBackGameMove(GameBoard) != 0) output("Cannot undo move\n");
+    interruptSearch();
+    engineFollowsSideToMoveInAnalysis();
+}
+
+void commandRemove(const Words&) {
+    if (GameBoard.ply < 3) {
+        output("Cannot remove last move\n");
+        return;
+    }
+    takeBackGameMove(GameBoard);
+    takeBackGameMove(GameBoard);
+    interruptSearch();
+}
+
+void commandForce(const Words&) {
+    gameState.forceMode = 1;
+    if (gameState.gameInProgress) {
+        if (gameState.analyzeMode) interruptSearch();
+        else requestThinkAgain();
+    }
+    gameState.analyzeMode = 0;
+}
+
+void commandHolding(const Words& w) {
+    if (gameState.crazyhouseMode) return;
+    char text[2 * MAX_WORD_LENGTH + 1];
+    std::snprintf(text, sizeof text, "%s%s", w.w2(), w.w3());
+    setHoldingsFromText(GameBoard, text);
+}
+
+void commandMove(const Words& w) {
+    if (!gameState.gameInProgress) {
+        sendIllegalMove(w.line);
+        return;
+    }
+    const Move m = parseMove(GameBoard, w.w1());
+    if (!isLegalMove(GameBoard, m)) {
+        sendIllegalMove(w.line);
+        return;
+    }
+    if (GameBoard.sideToMove == GameBoard.engineColor && !gameState.forceMode && !gameState.analyzeMode)
+        output("It is not your move");
+    if (playGameMove(GameBoard, m, 0) != 0) {
+        replyWithLine("Tried to play illegal move: %s\n", w.line);
+        return;
+    }
+    interruptSearch();
+    engineFollowsSideToMoveInAnalysis();
+}
+
+using Handler = void (*)(const Words&);
+struct Command {
+    const char* word;
+    Handler handler;
+};
+
+void ignore(const Words&) {}
+
+// Looked up in this order; the first word "result..." is matched before it.
+constexpr Command COMMANDS[] = {
+    {"", ignore},
+    {"beep", ignore}, {"random", ignore}, {"bogus", ignore}, {"draw", ignore},
+    {"level", ignore}, {"zchall", ignore}, {"name", ignore}, {"set", ignore},
+    {"iset", ignore}, {"post", ignore}, {"computer", ignore}, {"protover", ignore},
+    {"xboard", [](const Words&) { gameState.xboardMode = 1; }},
+    {"learn",
+     [](const Words&) {
+         gameState.learningOn = 1;
+         loadLearnFile();
+         output("Learning is on.\n");
+     }},
+    {"analyze",
+     [](const Words&) {
+         gameState.forceMode = 0;
+         gameState.analyzeMode = 1;
+     }},
+    {"hard", [](const Words&) { gameState.ponderEnabled = 1; }},
+    {"easy", [](const Words&) { gameState.ponderEnabled = 0; }},
+    {"new", ignore}, {"accept", ignore},
+    {"variant", [](const Words& w) { startNewGame(w.w2()); }},
+    {"reset", [](const Words& w) { startNewGame(w.w2()); }},
+    {"partner", [](const Words& w) { partnerCommand(w.w2()); }},
+    {"?",
+     [](const Words&) {
+         stopSitting();
+         interruptSearch();
+         searchControl.moveNow = 1;
+     }},
+    {"resign", commandResign},
+    {"personality", [](const Words& w) { registerPersonality(w.w2()); }},
+    {"hash", [](const Words& w) { setHashSize(readNumber(w.w2())); }},
+    {"tellics", commandTellics},
+    {"rating", commandRating},
+    {"sd", commandParameter}, {"nullreduct", commandParameter}, {"capext", commandParameter},
+    {"checkext", commandParameter}, {"forceext", commandParameter}, {"qvalue", commandParameter},
+    {"rvalue", commandParameter}, {"bvalue", commandParameter}, {"nvalue", commandParameter},
+    {"bcfactor", commandParameter}, {"nkfactor", commandParameter}, {"defactor", commandParameter},
+    {"time", commandTime},
+    {"otim", commandOtim},
+    {"white", commandWhite},
+    {"black", commandBlack},
+    {"go", commandGo},
+    {"quit", [](const Words&) { shutdownAndExit(); }},
+    {"exit", [](const Words&) { shutdownAndExit(); }},
+    {"undo", commandUndo},
+    {"remove", commandRemove},
+    {"force", commandForce},
+    {"holding", commandHolding},
+    {"ptell", [](const Words& w) { ptellCommand(w.w2(), w.w3()); }},
+};
 
 }  // namespace
 
+int readNumber(const char* text) {
+    // strtoll gives 0 for no number and saturates far beyond the int range;
+    // pinning to the int range keeps every caller's arithmetic from overflowing.
+    return clampToInt(std::strtoll(text, nullptr, 10));
+}
+
+bool setHoldingsFromText(Board& b, const char* text) {
+    int counts[2][QUEEN + 1] = {};
+    const char* p = text;
+    for (Color c : {WHITE, BLACK}) {
+        p = std::strchr(p, '[');
+        if (p == nullptr) return false;
+        for (++p; *p != ']'; ++p) {
+            PieceType t;
+            switch (*p) {
+            case 'P': case 'p': t = PAWN; break;
+            case 'R': case 'r': t = ROOK; break;
+            case 'N': case 'n': t = KNIGHT; break;
+            case 'B': case 'b': t = BISHOP; break;
+            case 'Q': case 'q': t = QUEEN; break;
+            default: return false;  // the text's end, a king, a digit, a blank
+            }
+            // A hand beyond what the key tables can represent is no real position.
+            if (++counts[c][t] > MAX_HOLDING) return false;
+        }
+        ++p;
+    }
+    for (Color c : {WHITE, BLACK})
+        for (PieceType t = PAWN; t <= QUEEN; ++t) setHoldingCount(b, c, t, counts[c][t]);
+    return true;
+}
+
+void startNewGame(const char* variantWord) {
+    // Greeting, personality and the closing blank form one kibitz line.
+    if (gameState.xboardMode && !gameState.analyzeMode) {
+        output("tellics kibitz Hello from Vantrel ");
+        output(VERSION_ID);
+    }
+    if (personalityCount() > 0) startPersonality();
+    output(" \n");
+    interruptSearch();
+    setupInitialPosition(GameBoard);
+    ageHashTables();
+    resetPartnerState();
+    gameState.gameInProgress = 1;
+    gameState.gameEndSent = 0;
+    gameState.crazyhouseMode = !is(variantWord, "bughouse");
+    if (gameState.crazyhouseMode) useCrazyhouseRules(GameBoard);
+    else useBughouseRules(GameBoard);
+    engineFollowsSideToMoveInAnalysis();
+}
+
+void stopSitting() {
+    partnerState.sitting = 0;
+    partnerState.sitAnnounced = 0;
+}
+
+void startSitting() {
+    partnerState.sitting = 1;
+    output("tellics ptell sitting\n");
+}
+
+void requestThinkAgain() {
+    searchControl.stopSearch = 1;
+    searchControl.thinkAgain = 1;
+    ageHashTables();
+}
+
+void resetPartnerState() {
+    partnerState.sitting = 0;
+    partnerState.sitAnnounced = 0;
+    searchControl.stopSearch = 1;
+    searchControl.moveNow = 1;
+    searchControl.thinkAgain = 0;
+}
+
+void acceptPartnerMove(Move m) {
+    partnerState.partnerMove = m;
+    searchControl.moveNow = 1;
+    partnerState.sitting = 0;
+    partnerState.sitAnnounced = 0;
+    searchControl.stopSearch = 1;
+}
+
 void executeCommand(const char* line) {
-    if (firstWordIs(line, "quit") || firstWordIs(line, "exit")) shutdownAndExit();
+    Words w;
+    splitWords(line, w);
+    if (std::strncmp(w.w1(), "result", 6) == 0) {
+        commandResult(w);
+        return;
+    }
+    for (const Command& c : COMMANDS)
+        if (is(w.w1(), c.word)) {
+            c.handler(w);
+            return;
+        }
+    commandMove(w);
 }
 
 }  // namespace vantrel

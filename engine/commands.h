@@ -1,10 +1,34 @@
-// The command interpreter: every input line, configuration line and
-// command-line group reaches the engine through executeCommand.
+// The command interpreter: every line from the interface, a command file or
+// the command line passes through executeCommand. Also the small groups of
+// flag changes that must always happen together.
 #pragma once
+
+#include "board/types.h"
 
 namespace vantrel {
 
-// Interprets one line; may not return ("quit", "exit").
+// Longest word of a command line; longer words are cut to this length.
+inline constexpr int MAX_WORD_LENGTH = 511;
+inline constexpr int MAX_WORDS = 5;
+
+// Interprets one NUL-terminated line. Does not return for "quit" and "exit".
 void executeCommand(const char* line);
+
+// Decimal integer at the start of text (blanks and a sign allowed); 0 when
+// there is none; values beyond the int range are clamped to it.
+int readNumber(const char* text);
+
+// Sets both hands from "[white][black]" letters (PRNBQ, any case). Malformed
+// text, or more than MAX_HOLDING pieces of a kind, changes nothing and yields false.
+bool setHoldingsFromText(Board& b, const char* text);
+
+// A new game on GameBoard: greeting, personality, set-up, rules chosen by variantWord.
+void startNewGame(const char* variantWord);
+
+void stopSitting();
+void startSitting();
+void requestThinkAgain();
+void resetPartnerState();
+void acceptPartnerMove(Move m);
 
 }  // namespace vantrel

@@ -1,6 +1,7 @@
 #include "engine/console.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -67,8 +68,20 @@ void startReaderOnce() {
     if (readerStarted) return;
     readerStarted = true;
     // Detached so that no exit path has to join it; shutdown waits for it by
-    // the readerFinished flag.
-    std::thread(readStandardInput).detach();
+    // the readerFinished flag. Created through pthreads so that a refusal
+    // (no memory for its stack) is an error code, not an exception: without
+    // a reader the engine can hear nothing, so it stops like a failed allocation.
+    pthread_t reader;
+    auto body = [](void*) -> void* {
+        readStandardInput();
+        return nullptr;
+    };
+    int error = pthread_create(&reader, nullptr, body, nullptr);
+    if (error != 0) {
+        std::fprintf(stderr, "Cannot start the input reader: %s\n", std::strerror(error));
+        std::exit(1);
+    }
+    pthread_detach(reader);
 }
 
 void writeToStandardOutput(const char* text) {

@@ -1,12 +1,52 @@
 #include "engine/parameters.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
 #include "board/random.h"
 #include "board/types.h"
+#include "engine/commandfiles.h"
+#include "engine/console.h"
 #include "position/params.h"
+#include "search/hashtables.h"
 
 namespace vantrel {
 
 SearchParams searchParams;
+
+namespace {
+
+struct PersonalityList {
+    char files[MAX_PERSONALITIES][512];
+    int count = 0;
+};
+PersonalityList personalities;
+
+struct ParameterWord {
+    const char* word;
+    int* value;
+};
+
+const ParameterWord PARAMETER_WORDS[] = {
+    {"sd", &searchParams.sd},
+    {"nullreduct", &searchParams.nullreduct},
+    {"capext", &searchParams.capext},
+    {"checkext", &searchParams.checkext},
+    {"forceext", &searchParams.forceext},
+    {"qvalue", &evalParams.pieceValues[QUEEN]},
+    {"rvalue", &evalParams.pieceValues[ROOK]},
+    {"bvalue", &evalParams.pieceValues[BISHOP]},
+    {"nvalue", &evalParams.pieceValues[KNIGHT]},
+    {"bcfactor", &evalParams.bcfactor},
+    {"nkfactor", &evalParams.nkfactor},
+    {"defactor", &evalParams.defactor},
+};
+
+}  // namespace
 
 void resetParameters() {
     searchParams.fullWidthPlies = 3;
@@ -24,6 +64,50 @@ void resetParameters() {
     evalParams.pieceValues[KNIGHT] = 192;
     evalParams.pieceValues[BISHOP] = 195;
     evalParams.pieceValues[QUEEN] = 390;
+}
+
+bool setParameter(const char* word, int value) {
+    for (const ParameterWord& p : PARAMETER_WORDS)
+        if (std::strcmp(word, p.word) == 0) {
+            *p.value = std::clamp(value, -PARAMETER_LIMIT, PARAMETER_LIMIT);
+            return true;
+        }
+    return false;
+}
+
+void setHashSize(int megabytes) {
+    // 64-bit arithmetic: N megabytes of 4096 and more do not fit 32 bits.
+    const unsigned long long bytes = (unsigned long long)std::max(megabytes, 0) * 1048576ULL;
+    if (allocateHashTables(bytes) == 0) return;
+    if (allocateHashTables(FALLBACK_HASH_BYTES) == 0) return;
+    // The search must not run without tables, and there is nothing smaller to try.
+    std::fputs("Not enough memory!\n", stderr);
+    std::exit(1);
+}
+
+void registerPersonality(const char* fileName) {
+    if (personalities.count >= MAX_PERSONALITIES) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Too many personalities (at most %d), %s ignored\n",
+                      MAX_PERSONALITIES, fileName);
+        output(text);
+        return;
+    }
+    output("found personality\n");
+    std::snprintf(personalities.files[personalities.count], sizeof personalities.files[0], "%s", fileName);
+    ++personalities.count;
+}
+
+int personalityCount() { return personalities.count; }
+
+void startPersonality() {
+    seedRandom(std::uint32_t(std::time(nullptr)));
+    // The choice is drawn before resetParameters takes its four draws.
+    const char* chosen = personalities.files[drawRandom() % personalities.count];
+    resetParameters();
+    runCommandFile(chosen);
+    output(" Personality: ");
+    output(chosen);
 }
 
 }  // namespace vantrel

@@ -1,6 +1,6 @@
-// The search settings that commands, the configuration file and personality
-// files change, and resetParameters, which restores every tunable number
-// (these and the evaluation weights) to its start value or a fresh draw.
+// The engine's tunable numbers (search extensions, depth limit, piece values,
+// evaluation weights), the commands that set them, the table-size command,
+// and the personality files that re-draw them at each new game.
 #pragma once
 
 namespace vantrel {
@@ -15,7 +15,25 @@ struct SearchParams {
 };
 extern SearchParams searchParams;
 
-// Draws four numbers from the engine's generator, so it moves the generator on.
+// Start values and four draws from the engine's generator (nullreduct,
+// nkfactor, bcfactor, defactor, in that order), so it moves the generator on.
 void resetParameters();
+
+// Parameters take any number, but stay within this magnitude so that sums
+// of piece values and extended depths cannot overflow an int.
+inline constexpr int PARAMETER_LIMIT = 1000000;
+// Sets the parameter named by a command word; false when word names none.
+bool setParameter(const char* word, int value);
+
+inline constexpr unsigned long long FALLBACK_HASH_BYTES = 16777216;
+// "hash N": tables of N megabytes, or the 16 MB fallback when that cannot be had.
+void setHashSize(int megabytes);
+
+inline constexpr int MAX_PERSONALITIES = 10;
+void registerPersonality(const char* fileName);
+int personalityCount();
+// Re-seeds, picks one registered file, resets the parameters, runs the file
+// and sends " Personality: NAME" (the caller ends the line).
+void startPersonality();
 
 }  // namespace vantrel

@@ -2,6 +2,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -11,6 +14,7 @@
 #include "board/random.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "engine/commandfiles.h"
 #include "engine/commands.h"
 #include "engine/console.h"
 #include "engine/parameters.h"
@@ -18,12 +22,17 @@
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/hashtables.h"
 
 namespace vantrel {
 
 namespace {
 
 constexpr int IDLE_SLEEP_MS = 10;
+constexpr std::uint64_t START_HASH_BYTES = 16777216;
+constexpr const char* CONFIG_FILE_NAME = "vt-" VANTREL_VERSION_ID ".ini";
+constexpr double OPPONENT_WAIT_MS = 10000.0;
+constexpr double NO_TIME_LIMIT_MS = 100000000.0;
 // A command-line group becomes one input line, so it has the same bound.
 constexpr std::size_t MAX_GROUP_LENGTH = 511;
 
@@ -64,6 +73,18 @@ void sendGameEndNotice() {
 
 bool opensGroup(const char* arg) { return arg[0] == '-'; }
 
+// An opponent who thinks long in bughouse is usually waiting for a piece
+// from its partner; the engine's partner had better stop feeding it.
+void askPartnerToSitWhileOpponentWaits() {
+    searchControl.moveTimeBudget = OPPONENT_WAIT_MS;
+    if (timeIsUp() && !partnerState.askedPartnerToSit && !partnerState.partnerSitting) {
+        partnerState.askedPartnerToSit = 1;
+        output("tellics ptell sit (my opponent is waiting for something)\n");
+    }
+    // While the engine waits, the polls' time check must not fire.
+    searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+}
+
 }  // namespace
 
 void initialize() {
@@ -84,8 +105,12 @@ void initialize() {
     setupInitialPosition(GameBoard);
     useCrazyhouseRules(GameBoard);
     gameState.crazyhouseMode = 1;
-    // The transposition tables (16 MB, "Not enough memory!" and exit code 1
-    // on failure) and then the configuration file join here.
+    // Without tables the search cannot run, so there is no point going on.
+    if (allocateHashTables(START_HASH_BYTES) != 0) {
+        std::fputs("Not enough memory!\n", stderr);
+        std::exit(1);
+    }
+    runCommandFile(CONFIG_FILE_NAME);
 }
 
 void runCommandLineGroups(int argc, char** argv) {
@@ -101,13 +126,21 @@ void runCommandLineGroups(int argc, char** argv) {
     }
 }
 
+void runMainLoopStep() {
+    sendGameEndNotice();
+    if (!gameState.gameInProgress || gameState.forceMode) return;
+    if (GameBoard.sideToMove == GameBoard.engineColor) {
+        // Thinking on the engine's turn joins here with the search.
+    } else if (!gameState.crazyhouseMode) {
+        askPartnerToSitWhileOpponentWaits();
+    } else {
+        // Pondering on the opponent's turn joins here with the search.
+    }
+}
+
 void runMainLoop() {
     for (;;) {
-        sendGameEndNotice();
-        if (gameState.gameInProgress && !gameState.forceMode) {
-            // Thinking on the engine's turn, the bughouse request to sit while
-            // the opponent thinks long, and pondering join here with the search.
-        }
+        runMainLoopStep();
         std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_SLEEP_MS));
         pollInput();
     }

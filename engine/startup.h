@@ -10,6 +10,9 @@ void initialize();
 // as one command, left to right.
 void runCommandLineGroups(int argc, char** argv);
 
+// One pass of the main loop without its pause and poll: the game-end notice
+// and what the engine does on either side's turn.
+void runMainLoopStep();
 [[noreturn]] void runMainLoop();
 
 }  // namespace vantrel

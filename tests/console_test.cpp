@@ -332,6 +332,8 @@ private:
 };
 
 const std::string BANNER_END = "https://vantrel.example.org\n\n";
+// Start-up ends with the table report, one text of two lines.
+const std::string STARTUP_END = "Created 16777216 byte transposition table and 4194304 byte learn table.\n\n";
 
 // Input lines as the log records them, with the refusal notes among them.
 std::vector<std::string> loggedInput(const std::string& log) {
@@ -363,8 +365,8 @@ TEST(EngineConsole, BannerAndLogOfOutputAndInput) {
         // Each output line once with "> ", though some were sent in parts,
         // and then the input line.
         std::string expectedLog;
-        for (const std::string& line : out) expectedLog += "> " + line + "\n";
-        expectedLog += "< quit\n";
+        for (std::size_t i = 0; i < 15; ++i) expectedLog += "> " + out[i] + "\n";
+        expectedLog += "> " + STARTUP_END + "< quit\n";
         EXPECT_EQ(folder.read(LOG_NAME), expectedLog);
     }
 }
@@ -501,7 +503,7 @@ TEST_P(EngineArguments, GroupsRunAsCommands) {
         EXPECT_EQ(engine.waitForExit(), 0);
         return;
     }
-    ASSERT_TRUE(engine.waitForOutput(BANNER_END + c.message));
+    ASSERT_TRUE(engine.waitForOutput(BANNER_END + STARTUP_END + c.message));
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(engine.running());
     engine.send("quit\n");

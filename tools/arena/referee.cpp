@@ -288,7 +288,8 @@ void Game::pollOnce(int timeoutMs) {
         }
     }
     if (n == 0) {
-        timespec t{0, long(std::max(timeoutMs, 1)) * 1000000L};
+        const int ms = std::max(timeoutMs, 1);
+        timespec t{ms / 1000, long(ms % 1000) * 1000000L};
         nanosleep(&t, nullptr);
         return;
     }

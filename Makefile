@@ -26,6 +26,7 @@ test: build
 
 bench: build
 	$(BUILD)/vantrel-perft 5
+	$(BUILD)/vantrel-bench < /dev/null
 
 # A short crazyhouse match of vantrel against sjeng, then a short bughouse
 # match of a vantrel pair against a sjeng pair, both refereed by vantrel-arena.

@@ -18,6 +18,7 @@
 #include "engine/commands.h"
 #include "engine/inputring.h"
 #include "engine/version.h"
+#include "search/root.h"
 #include "search/hashtables.h"
 
 namespace vantrel {
@@ -100,9 +101,8 @@ void writeToStandardOutput(const char* text) {
 }
 
 bool takePendingLines() {
-    if (timeIsUp()) interruptSearch();
-    // The analysis status line joins here with the root search:
-    // if (gameState.analyzeMode && gameState.gameInProgress) reportAnalysis();
+    if (timeIsUp(GameBoard)) interruptSearch();
+    if (gameState.analyzeMode && gameState.gameInProgress) reportAnalysis();
     startReaderOnce();
     bool handled = false;
     char line[InputRing::SIZE];
@@ -155,10 +155,6 @@ void pollInputDuringSearch() {
 void interruptSearch() {
     // A sitting engine keeps its search of the position it waits in.
     if (!partnerState.sitting || searchControl.ponderingNow) searchControl.stopSearch = 1;
-}
-
-bool timeIsUp() {
-    return nowMilliseconds() - GameBoard.moveStartTime >= searchControl.moveTimeBudget;
 }
 
 void shutdownAndExit() {

@@ -20,8 +20,6 @@ void pollInputDuringSearch();  // cheap: a real poll once per POLL_INTERVAL call
 inline constexpr int POLL_INTERVAL = 20002;
 
 void interruptSearch();
-// The current turn has used up moveTimeBudget.
-bool timeIsUp();
 
 [[noreturn]] void shutdownAndExit();
 

@@ -17,12 +17,15 @@
 #include "engine/commandfiles.h"
 #include "engine/commands.h"
 #include "engine/console.h"
+#include "engine/gamerecord.h"
 #include "engine/parameters.h"
 #include "engine/version.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
 #include "search/hashtables.h"
+#include "search/root.h"
+#include "search/think.h"
 
 namespace vantrel {
 
@@ -77,12 +80,21 @@ bool opensGroup(const char* arg) { return arg[0] == '-'; }
 // from its partner; the engine's partner had better stop feeding it.
 void askPartnerToSitWhileOpponentWaits() {
     searchControl.moveTimeBudget = OPPONENT_WAIT_MS;
-    if (timeIsUp() && !partnerState.askedPartnerToSit && !partnerState.partnerSitting) {
+    if (timeIsUp(GameBoard) && !partnerState.askedPartnerToSit && !partnerState.partnerSitting) {
         partnerState.askedPartnerToSit = 1;
         output("tellics ptell sit (my opponent is waiting for something)\n");
     }
     // While the engine waits, the polls' time check must not fire.
     searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+}
+
+// A command handled during the search may have ended the game, stopped play
+// or started an analysis; think itself drops a move whose position is gone.
+void playEngineMove() {
+    Move move = MOVE_END;
+    think(move);
+    if (isMove(move) && gameState.gameInProgress && !gameState.forceMode && !gameState.analyzeMode)
+        playGameMove(GameBoard, move, 1);
 }
 
 }  // namespace
@@ -130,11 +142,11 @@ void runMainLoopStep() {
     sendGameEndNotice();
     if (!gameState.gameInProgress || gameState.forceMode) return;
     if (GameBoard.sideToMove == GameBoard.engineColor) {
-        // Thinking on the engine's turn joins here with the search.
+        playEngineMove();
     } else if (!gameState.crazyhouseMode) {
         askPartnerToSitWhileOpponentWaits();
-    } else {
-        // Pondering on the opponent's turn joins here with the search.
+    } else if (GameBoard.ply != 1 && gameState.ponderEnabled && !gameState.analyzeMode) {
+        ponder();
     }
 }
 

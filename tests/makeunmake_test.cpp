@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "board/attacks.h"
 #include "engine/notation.h"
@@ -227,6 +228,49 @@ TEST(HashKeys, SetUpIsRepeatableAndMovesToggleExactly) {
     play(GameBoard, "g8f6");
     EXPECT_EQ(GameBoard.hashKey, start ^ t.pieceKeys[WHITE][PAWN][sq("e2")] ^ t.pieceKeys[WHITE][PAWN][sq("e4")] ^
                                      t.pieceKeys[BLACK][KNIGHT][sq("g8")] ^ t.pieceKeys[BLACK][KNIGHT][sq("f6")]);
+}
+
+// The saved learn file is indexed by these keys, so the tables must come out
+// of one fixed stream of draws in one fixed order; self-consistency alone
+// would not notice a reordering. The stream is rebuilt here from the
+// generator's formula, not from the engine's own routine.
+TEST(HashKeys, DrawnInFixedOrderFromTheFixedSeed) {
+    startTestGame(true);
+    std::vector<std::uint64_t> stream;
+    std::uint32_t state = ZOBRIST_SEED;
+    for (int k = 0; k < 12 * 64 + 12 * 17 + 66 + 4; ++k) {
+        std::uint64_t key = 0;
+        for (int part = 0; part < 4; ++part) {
+            state = state * 214013u + 2531011u;
+            key = key << 16 | ((state >> 16) & 0x7FFF);
+        }
+        stream.push_back(key);
+    }
+    const HashKeyTables& t = hashKeyTables;
+    EXPECT_EQ(t.pieceKeys[WHITE][PAWN][0], stream[0]);
+    EXPECT_EQ(t.pieceKeys[WHITE][KING][63], stream[6 * 64 - 1]);
+    EXPECT_EQ(t.pieceKeys[BLACK][PAWN][0], stream[6 * 64]);
+    EXPECT_EQ(t.holdingKeys[WHITE][PAWN][0], stream[12 * 64]);
+    EXPECT_EQ(t.holdingKeys[BLACK][KING][16], stream[12 * 64 + 12 * 17 - 1]);
+    const int ep = 12 * 64 + 12 * 17;
+    EXPECT_EQ(t.epKeys[0], stream[ep]);
+    EXPECT_EQ(t.epKeys[NO_EP], stream[ep + 65]);
+    const int castle = ep + 66;
+    EXPECT_EQ(t.castleKeys[WHITE][1], stream[castle]);
+    EXPECT_EQ(t.castleKeys[WHITE][0], stream[castle + 1]);
+    EXPECT_EQ(t.castleKeys[BLACK][1], stream[castle + 2]);
+    EXPECT_EQ(t.castleKeys[BLACK][0], stream[castle + 3]);
+
+    // The starting key adds the piece keys (an XOR would differ wherever
+    // carries occur) and then XORs in the four rights.
+    std::uint64_t start = 0;
+    for (int f = 0; f < 8; ++f) {
+        static const PieceType backRank[8] = {ROOK, KNIGHT, BISHOP, QUEEN, KING, BISHOP, KNIGHT, ROOK};
+        start += stream[(backRank[f] - 1) * 64 + makeSquare(f, 0)] + stream[makeSquare(f, 1)];
+        start += stream[(6 + backRank[f] - 1) * 64 + makeSquare(f, 7)] + stream[6 * 64 + makeSquare(f, 6)];
+    }
+    for (int i = 0; i < 4; ++i) start ^= stream[castle + i];
+    EXPECT_EQ(GameBoard.hashKey, start);
 }
 
 TEST(HashKeys, HoldingCountsKeepKeyAndMaterialInStep) {

@@ -1,0 +1,26 @@
+#include "search/idle.h"
+
+#include <chrono>
+#include <thread>
+
+#include "engine/console.h"
+
+namespace vantrel {
+
+namespace {
+
+void pause() { std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_SLEEP_MS)); }
+
+}  // namespace
+
+void waitForCommand() {
+    while (!pollInput()) pause();
+}
+
+void idleWhile(bool (*keepWaiting)()) {
+    while (keepWaiting()) {
+        if (!pollInput()) pause();
+    }
+}
+
+}  // namespace vantrel

@@ -1,0 +1,39 @@
+#include "search/quiesce.h"
+
+#include "board/attacks.h"
+#include "board/enginestate.h"
+#include "board/movegen.h"
+#include "position/eval.h"
+#include "position/exchange.h"
+#include "search/search.h"
+
+namespace vantrel {
+
+int quiesce(int alpha, int beta, int height) {
+    Board& b = SearchBoard;
+    // After a stop every value is thrown away, so the cheapest one will do.
+    if (searchControl.stopSearch) return eval(b);
+    // The parent negates this to -32000, which never beats its stand pat.
+    if (inCheck(b, otherColor(b.sideToMove))) return INFINITE_SCORE;
+    if (height >= MAX_HEIGHT) return eval(b);
+
+    Move* list = searchStacks.moveStack[height];
+    if (generateCaptures(b, list) == 0) return eval(b);
+    ++searchCounters.quiesceCount;
+
+    // Standing pat is allowed even in check: quiescence never claims a mate.
+    int best = eval(b);
+    const Move* end = orderCaptures(b, list);
+    for (const Move* m = list; m < end; ++m) {
+        if (best >= beta) return best;
+        if (best > alpha) alpha = best;
+        make(b, *m);
+        ++searchCounters.quiesceMoves;
+        const int score = -quiesce(-beta, -alpha, height + 1);
+        unmake(b);
+        if (score > best) best = score;
+    }
+    return best;
+}
+
+}  // namespace vantrel

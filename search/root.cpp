@@ -1,0 +1,369 @@
+#include "search/root.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "board/attacks.h"
+#include "board/clock.h"
+#include "board/enginestate.h"
+#include "board/random.h"
+#include "engine/console.h"
+#include "engine/notation.h"
+#include "engine/parameters.h"
+#include "position/eval.h"
+#include "position/legal.h"
+#include "search/hashtables.h"
+#include "search/idle.h"
+#include "search/search.h"
+
+namespace vantrel {
+
+RootState rootState;
+
+namespace {
+
+constexpr double NO_TIME_LIMIT = 100000000.0;
+constexpr int PV_MOVES_SHOWN = 9;
+
+int nowMs() { return int(nowMilliseconds()); }
+
+void send(const char* format, auto... args) {
+    char text[1100];
+    std::snprintf(text, sizeof text, format, args...);
+    output(text);
+}
+
+int hashFillPercent() {
+    const std::int64_t entries = std::int64_t(tt.hashEntries);
+    return entries == 0 ? 0 : int(std::int64_t(tt.hashFill) * 100 / entries);
+}
+
+// Row 0 of the variation: the root move followed by what its search found below it.
+void rootVariation(Move move) {
+    Move* row = searchStacks.pvTable[0];
+    const Move* below = searchStacks.pvTable[1];
+    const int n = searchStacks.pvLength[1];
+    row[0] = move;
+    for (int i = 0; i < n; ++i) row[i + 1] = below[i];
+    searchStacks.pvLength[0] = n + 1;
+}
+
+void sortRootMoves(Move* list, int n) {
+    int* scores = rootState.scores;
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 0; i + 1 < n; ++i)
+            if (scores[i + 1] > scores[i]) {
+                std::swap(scores[i], scores[i + 1]);
+                std::swap(list[i], list[i + 1]);
+                swapped = true;
+            }
+    }
+}
+
+const char* moodOf(int score) {
+    if (score > 500) {
+        if (searchTotals.learnHorizon == 0) searchTotals.learnHorizon = GameBoard.ply;
+        return ":-))";
+    }
+    if (score > 140) return ":-)";
+    if (score > -140) return ":-|";
+    if (score > -500) return ":-(";
+    if (searchTotals.learnHorizon == 0) searchTotals.learnHorizon = -GameBoard.ply;
+    return ":-((";
+}
+
+// The end of a crazyhouse search: a mate is kibitzed, anything else whispered
+// with the position the variation leads to.
+void sendFinalMessage(int score, const char* variation) {
+    if (score > DECISIVE_SCORE) {
+        // Mates shorter than five moves speak for themselves.
+        if (score < 29950 && gameState.xboardMode == 1)
+            send("\ntellics kibitz Mate in %d moves or less ! \n", (MATE_SCORE - score) / 10);
+        return;
+    }
+    const char* mood = moodOf(score);
+    output("\n\n");
+    if (gameState.xboardMode == 1) send("tellics whisper %s %2d: ", mood, searchState.iteration);
+    output(variation);
+    char breakdown[256];
+    evalBreakdown(SearchBoard, breakdown);
+    output(breakdown);
+    output("\n");
+}
+
+void sendSummary(Move outMove, int score) {
+    const int end = nowMs();
+    char moveText[MOVE_TEXT_SIZE];
+    moveToText(outMove, moveText);
+    output("\n");
+    output("Found move: ");
+    output(moveText);
+    send(" %+d fply: %d  searches: %" PRIu64 " quiesces: %" PRIu64
+         " \n            T-hits: %" PRIu64 " T-full: %d (percent)\n",
+         score, searchState.iteration - 1, searchCounters.nodeCount, searchCounters.quiesceCount,
+         std::uint64_t(tt.hashHits), hashFillPercent());
+    send("Time      : Time Alloc: %d Clock Ticks Used (in Thousands): %d\n", int(searchControl.moveTimeBudget),
+         end - rootState.searchStartTime);
+    output("\n\n");
+    searchTotals.totalThinkMs += end - rootState.searchStartTime;
+}
+
+bool inRootList(const Move* list, int n, Move m) {
+    for (int i = 0; i < n; ++i)
+        if (list[i] == m) return true;
+    return false;
+}
+
+}  // namespace
+
+void allocateTime() {
+    double& budget = searchControl.moveTimeBudget;
+    if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
+        budget = NO_TIME_LIMIT;
+        return;
+    }
+    if (gameState.crazyhouseMode == 0) {
+        // Bughouse is played on the partner's tempo as much as on the clock.
+        budget = GameBoard.ply < 5 ? 350 + drawRandom() % 300 : 700 + drawRandom() % 600;
+        return;
+    }
+    const int mine = SearchBoard.clockMs[SearchBoard.engineColor];
+    const int theirs = SearchBoard.clockMs[otherColor(SearchBoard.engineColor)];
+    int ms = mine / 80;
+    if (mine <= 20000) ms = mine / 50;
+    if (mine <= 4000) ms = 100;
+    if (mine <= 800) ms = 20;
+    budget = ms;
+    if (mine < theirs) budget = budget * 0.5;
+}
+
+int timeIsUp(const Board& board) {
+    return nowMilliseconds() - board.moveStartTime >= searchControl.moveTimeBudget ? 1 : 0;
+}
+
+int searchFirstRootMove(Move move, int rootDepth, int previousScore) {
+    Board& b = SearchBoard;
+    const int p = previousScore;
+    make(b, move);
+    const int learned = probeLearn(b);
+    searchControl.moveTimeBudget -= 4 * learned;
+    int r = search(learned - p - 1, learned - p, rootDepth - 4, 1, 0);
+    const int score = learned - r;
+    unmake(b);
+    if (searchControl.stopSearch) return 0;
+
+    // Re-search in the direction the null window pointed.
+    make(b, move);
+    if (score >= p + 1)
+        r = search(-INFINITE_SCORE, learned - score, rootDepth - 4, 1, 0);
+    else
+        r = search(learned - score, INFINITE_SCORE, rootDepth - 4, 1, 0);
+    unmake(b);
+    return searchControl.stopSearch ? 0 : learned - r;
+}
+
+int searchOtherRootMove(Move move, int rootDepth, int bestScore) {
+    Board& b = SearchBoard;
+    make(b, move);
+    const int learned = probeLearn(b);
+    searchControl.moveTimeBudget -= 4 * learned;
+    // Captures are never reduced: createsThreat holds for every capture.
+    const int d = rootDepth - 4 - quietReduction(move);
+    int r = search(learned - bestScore - 1, learned - bestScore, d, 1, 0);
+    const int score = learned - r;
+    unmake(b);
+    if (searchControl.stopSearch) return 0;
+    if (score < bestScore + 1) return score;
+
+    make(b, move);
+    r = search(-INFINITE_SCORE, learned - score, d, 1, 0);
+    unmake(b);
+    return searchControl.stopSearch ? 0 : learned - r;
+}
+
+void printThinking(int score) {
+    Board& b = SearchBoard;
+    const int now = nowMs();
+    const int elapsed = now - rootState.lastThinkingTime;
+    const int cs = elapsed / 10;
+    if (cs <= 1 && gameState.analyzeMode == 0) return;
+
+    char variation[512] = "";
+    std::size_t used = 0;
+    int made = 0;
+    const Move* pv = searchStacks.pvTable[0];
+    for (int i = 0; i < searchStacks.pvLength[0]; ++i) {
+        make(b, pv[i]);
+        ++made;
+        char moveText[MOVE_TEXT_SIZE];
+        moveToText(pv[i], moveText);
+        used += std::snprintf(variation + used, sizeof variation - used, "%s ", moveText);
+        if (made == PV_MOVES_SHOWN) {
+            used += std::snprintf(variation + used, sizeof variation - used, " ..");
+            break;
+        }
+    }
+
+    if (gameState.crazyhouseMode == 1 && searchControl.stopSearch == 1) {
+        sendFinalMessage(score, variation);
+    } else {
+        for (int i = made; i < PV_MOVES_SHOWN; ++i)
+            used += std::snprintf(variation + used, sizeof variation - used, "     ");
+        send("%3d  %6d  %5d %8" PRIu64 " ", searchState.iteration, score, cs, searchCounters.nodeCount);
+        output(variation);
+        output(gameState.analyzeMode == 1 && elapsed < 200 ? "\r" : "\n");
+    }
+
+    for (int i = 0; i < made; ++i) unmake(b);
+    rootState.lastThinkingTime = rootState.lastReportTime = now;
+}
+
+void reportAnalysis() {
+    const int now = nowMs();
+    if (now - rootState.lastReportTime <= 4000) return;
+    if (rootState.lastReportTime - rootState.searchStartTime <= 200) return;
+    const Move current = searchStacks.moveStack[0][searchState.rootMoveIndex];
+    if (isMove(current)) {
+        char moveText[MOVE_TEXT_SIZE];
+        moveToText(current, moveText);
+        send("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
+             (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText, hashFillPercent());
+    }
+    rootState.lastReportTime = now;
+}
+
+void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
+    Board& b = SearchBoard;
+    SearchState& s = searchState;
+    int* scores = rootState.scores;
+
+    rootState.searchStartTime = rootState.lastThinkingTime = nowMs();
+    rootState.waitedForInput = false;
+    result.score = -INFINITE_SCORE;
+    int bestFirstScore = -INFINITE_SCORE;
+    Move bestFirstMove = MOVE_END;
+    // Moves of a stopped first iteration that were never searched sort last.
+    for (int& score : rootState.scores) score = -INFINITE_SCORE;
+    b.inCheckAt[b.ply] = 0;
+
+    Move* list = searchStacks.moveStack[0];
+    const int n = legalMoves(b, list);
+    if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
+        outMove = list[0];
+        return;
+    }
+    if (n == 0) {
+        list[0] |= MOVE_END;
+        s.rootMoveIndex = 0;
+        outMove = list[0];
+        output("  0 -32000       0        0  #-0   \n");
+        waitForCommand();
+        rootState.waitedForInput = true;
+        return;
+    }
+
+    int startIteration = 1;
+    bool skipFirst = false;
+    if (const HashEntry* entry = probeHash(b)) {
+        ++tt.hashHits;
+        const Move hashMove = entry->move;
+        if (entry->bound() == BOUND_EXACT && isMove(hashMove) && inRootList(list, n, hashMove)) {
+            outMove = hashMove;
+            result.score = entry->score;
+            searchStacks.pvLength[0] = searchStacks.pvLength[1] = 0;
+            for (int i = 0; i < n; ++i)
+                if (list[i] == hashMove) std::swap(list[0], list[i]);
+            startIteration = entry->depth / 4 + 1;
+            skipFirst = true;
+            bestFirstMove = hashMove;
+            char moveText[MOVE_TEXT_SIZE];
+            moveToText(hashMove, moveText);
+            send("%3d  %6d      0%8d  ", startIteration, result.score, 0);
+            output(moveText);
+            output(" <already searched>\n");
+        } else {
+            result.score = entry->score;
+        }
+    }
+
+    // A return to the root inside the tree is a repetition: the engine scores
+    // it by the rating difference, as a loss when it is the stronger side.
+    if (gameState.analyzeMode == 0) storeHash(b, 32, MOVE_END, -gameState.ratingDiff, -INFINITE_SCORE, INFINITE_SCORE);
+    allocateTime();
+
+    for (s.iteration = startIteration; s.iteration < maxIterations || partnerState.sitting == 1;) {
+        s.rootMoveIndex = 0;
+        if (gameState.crazyhouseMode == 1 && result.score <= -10000 && s.iteration > 5)
+            searchControl.moveTimeBudget *= 2;
+        // Iteration 1 always completes, and a sitting engine ignores its clock.
+        if ((timeIsUp(GameBoard) && s.iteration >= 2) || (searchParams.sd != 0 && s.iteration >= searchParams.sd)) {
+            if (partnerState.sitting == 0) {
+                searchControl.stopSearch = 1;
+                break;
+            }
+        }
+        const int rootDepth = rootDepthOf(s.iteration);
+
+        int score;
+        if (skipFirst) {
+            skipFirst = false;
+            score = result.score;
+        } else {
+            score = searchFirstRootMove(list[0], rootDepth, result.score);
+        }
+        if (searchControl.stopSearch) break;
+
+        result.score = score;
+        outMove = list[0];
+        scores[0] = score;
+        if (score > bestFirstScore) {
+            bestFirstScore = score;
+            bestFirstMove = list[0];
+        }
+        rootVariation(list[0]);
+        printThinking(result.score);
+
+        // The old favourite collapsed against the runner-up: take more time if the clock allows.
+        if (gameState.crazyhouseMode == 1 && score + 80 < scores[1] && s.iteration > 3)
+            if (GameBoard.clockMs[b.sideToMove] > 4 * searchControl.moveTimeBudget)
+                searchControl.moveTimeBudget *= 2;
+
+        for (int i = 1; i < n; ++i) {
+            s.rootMoveIndex = i;
+            const int other = searchOtherRootMove(list[i], rootDepth, result.score);
+            if (searchControl.stopSearch) break;
+            scores[i] = other;
+            if (other > result.score) {
+                result.score = other;
+                outMove = list[i];
+                rootVariation(list[i]);
+                printThinking(result.score);
+            }
+        }
+
+        sortRootMoves(list, n);
+
+        // A mate either way, or every move but one mated within two moves,
+        // needs no deeper look.
+        if ((result.score > DECISIVE_SCORE || result.score < -DECISIVE_SCORE || scores[1] < -29970) &&
+            gameState.analyzeMode == 0 && (partnerState.sitting == 0 || searchControl.ponderingNow == 1))
+            searchControl.stopSearch = 1;
+        if (searchControl.stopSearch) break;
+        ++s.iteration;
+    }
+
+    // Facing a heavy loss, trust the move that looked best as a first choice.
+    if (result.score <= -10000 && isMove(bestFirstMove) && gameState.analyzeMode == 0) outMove = bestFirstMove;
+
+    if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
+        printThinking(result.score);
+        sendSummary(outMove, result.score);
+    }
+    if ((gameState.analyzeMode == 1 || gameState.forceMode == 1) && s.iteration >= 32) waitForCommand();
+}
+
+}  // namespace vantrel

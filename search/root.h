@@ -1,0 +1,47 @@
+// The root search: the move budget, iterative deepening over the legal moves
+// of SearchBoard, and the search's reports (thinking lines, the summary,
+// whisper and kibitz, the analysis status line).
+#pragma once
+
+#include "board/types.h"
+
+namespace vantrel {
+
+// Root depth of each iteration in quarter plies: iteration 1 searches the
+// root moves at -4, so each leads straight into quiescence or a check node.
+inline constexpr int DEPTH_TABLE_SIZE = 32;
+inline constexpr int depthTable[DEPTH_TABLE_SIZE] = {
+    0,  0,  4,  8,  12, 16, 20, 24, 28, 32, 36, 40, 44, 48, 52, 56,
+    60, 64, 68, 72, 76, 80, 84, 88, 92, 96, 100, 104, 108, 112, 116, 120};
+// A sitting engine may iterate past the table; it keeps the last depth, which
+// the 8-bit hash depth can still hold.
+constexpr int rootDepthOf(int iteration) {
+    return depthTable[iteration < DEPTH_TABLE_SIZE ? (iteration < 0 ? 0 : iteration) : DEPTH_TABLE_SIZE - 1];
+}
+
+struct SearchResult {
+    int score;
+    char text[1024];  // room for the caller's messages
+};
+
+// Times are nowMilliseconds readings truncated to whole milliseconds.
+struct RootState {
+    int searchStartTime = 0;
+    int lastThinkingTime = 0;  // last thinking line; the time column counts from it
+    int lastReportTime = 0;    // last thinking line or analysis status line
+    int scores[MOVE_LIST_CAPACITY] = {};  // per root move, in list order, across iterations
+    bool waitedForInput = false;  // this search found no legal move and waited for a command
+};
+extern RootState rootState;
+
+void allocateTime();
+// The turn's time is spent: measured from board.moveStartTime.
+int timeIsUp(const Board& board);
+// maxIterations is 32 in play; outMove may come back as a no-move word.
+void rootSearch(int maxIterations, Move& outMove, SearchResult& result);
+int searchFirstRootMove(Move move, int rootDepth, int previousScore);
+int searchOtherRootMove(Move move, int rootDepth, int bestScore);
+void printThinking(int score);
+void reportAnalysis();
+
+}  // namespace vantrel

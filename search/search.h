@@ -1,0 +1,69 @@
+// The alpha-beta search below the root on SearchBoard: its per-height move
+// lists and principal variations, its node counters, the threat tests that
+// steer extensions and reductions, and the scores it gives mates.
+#pragma once
+
+#include <cstdint>
+
+#include "board/types.h"
+
+namespace vantrel {
+
+inline constexpr int ONE_PLY = 4;  // depths are counted in quarter plies
+inline constexpr int INFINITE_SCORE = 32000;
+inline constexpr int MATE_SCORE = 30000;
+inline constexpr int DECISIVE_SCORE = 20000;
+inline constexpr int BLOCKABLE_MATE_SCORE = -18000;
+inline constexpr int NO_STAND_PAT_SCORE = -10000;
+inline constexpr int QUIESCE_HEIGHT = 32;
+// The hash table keeps depths in 8 bits; deeper results are stored as this.
+inline constexpr int MAX_STORED_DEPTH = 255;
+
+// One row per height; row 0 is the root's legal-move list.
+struct SearchStacks {
+    Move moveStack[MAX_HEIGHT][MOVE_LIST_CAPACITY];
+    // Row h: the best move of the node at height h and the variation below it.
+    Move pvTable[MAX_HEIGHT][MAX_HEIGHT];
+    int pvLength[MAX_HEIGHT];
+};
+
+// Reset by every think; the summary line and the totals read them.
+struct SearchCounters {
+    std::uint64_t nodeCount = 0;     // calls of search
+    std::uint64_t quiesceCount = 0;  // quiescence nodes that had a capture
+    // Captures played inside quiescence: with nodeCount, every position the
+    // search visits, which is what the benchmark's rate counts.
+    std::uint64_t quiesceMoves = 0;
+};
+
+// Sees every node as it is entered, before anything is decided there; lets
+// tests follow the depths and windows the tree hands down.
+using NodeObserver = void (*)(int alpha, int beta, int depth, int height, int noNull);
+
+struct SearchState {
+    int iteration = 1;      // the root's current iteration; bounds the check extension
+    int rootMoveIndex = 0;  // the root move being searched, for the analysis status line
+    NodeObserver nodeObserver = nullptr;
+};
+
+extern SearchStacks searchStacks;
+extern SearchCounters searchCounters;
+extern SearchState searchState;
+
+// Score of SearchBoard for its side to move, fail-soft; noNull = 1 below a
+// null move and below the pondering root. SearchBoard is left as found.
+int search(int alpha, int beta, int depth, int height, int noNull);
+
+// Tests on SearchBoard right after a move into the node.
+bool recaptureExtends();
+bool standPatAllowed();
+bool createsThreat(Square sq);
+bool answersThreat(int from, Square to);
+// What a bughouse mate is worth less when the mating side lacks pieces in hand.
+int matedHoldingsBonus();
+
+// The same half-ply reduction decides quiet moves in the tree and the root
+// moves after the first: 2 unless the move just made checks or threatens.
+int quietReduction(Move justMade);
+
+}  // namespace vantrel

@@ -1,0 +1,234 @@
+#include "search/think.h"
+
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+#include "board/enginestate.h"
+#include "board/history.h"
+#include "engine/console.h"
+#include "engine/gamerecord.h"
+#include "engine/notation.h"
+#include "position/legal.h"
+#include "position/setup.h"
+#include "search/hashtables.h"
+#include "search/idle.h"
+#include "search/root.h"
+#include "search/search.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr int TROUBLE_SCORE = -20000;  // at or below: ask the partner to sit
+constexpr int MATED_SCORE = -29909;    // below: mated within 9 moves, sit and let the partner go on
+
+// The game position a search started from, holdings aside: in bughouse the
+// partner's pieces may arrive during the search without making its move stale.
+struct PositionSnapshot {
+    int ply;
+    Color sideToMove;
+    Bitboard occupied[2];
+    std::int32_t pieceOn[64];
+    std::uint8_t castleRights[2][2];
+    int epSquare;
+};
+
+PositionSnapshot snapshotOf(const Board& b) {
+    PositionSnapshot s{};
+    s.ply = b.ply;
+    s.sideToMove = b.sideToMove;
+    std::memcpy(s.occupied, b.occupied, sizeof s.occupied);
+    std::memcpy(s.pieceOn, b.pieceOn, sizeof s.pieceOn);
+    std::memcpy(s.castleRights, b.castleRights, sizeof s.castleRights);
+    s.epSquare = b.epSquare;
+    return s;
+}
+
+bool samePosition(const PositionSnapshot& a, const PositionSnapshot& b) {
+    return a.ply == b.ply && a.sideToMove == b.sideToMove && a.epSquare == b.epSquare &&
+           std::memcmp(a.occupied, b.occupied, sizeof a.occupied) == 0 &&
+           std::memcmp(a.pieceOn, b.pieceOn, sizeof a.pieceOn) == 0 &&
+           std::memcmp(a.castleRights, b.castleRights, sizeof a.castleRights) == 0;
+}
+
+void send(const char* format, const char* text) {
+    char line[1100];
+    std::snprintf(line, sizeof line, format, text);
+    output(line);
+}
+
+// The search's move needs a piece the game does not have (or there is no
+// move at all): name it to the partner once, then wait for news and search
+// again. A search without any legal move has already waited for a command,
+// which may have brought the piece: it searches again at once.
+void waitForPiece(Move move, int score, bool alreadyWaited) {
+    PartnerState& p = partnerState;
+    if (p.sitAnnounced == 0) {
+        char text[64];
+        moveToText(move, text);
+        // With no legal move at all there is no move to name.
+        if (!isMove(move)) std::snprintf(text, sizeof text, "no legal move");
+        if (score > DECISIVE_SCORE) std::strncat(text, " with mate", sizeof text - std::strlen(text) - 1);
+        send("tellics ptell sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .\n",
+             text);
+        p.sitAnnounced = 1;
+    }
+    if (!alreadyWaited) waitForCommand();
+    searchControl.thinkAgain = 1;
+    startMoveClock(GameBoard);
+}
+
+bool matedWaitGoesOn() { return searchControl.thinkAgain == 0 && partnerState.sitting == 1; }
+
+// What a bughouse search result means for the partner.
+void bughouseDecisions(Move move, int score) {
+    PartnerState& p = partnerState;
+    if (!isLegalMove(GameBoard, move)) waitForPiece(move, score, rootState.waitedForInput);
+    // Without any move the score is no judgement of the position: only more
+    // pieces can help, so the partner is neither stopped nor told we are mated.
+    if (!isMove(move)) return;
+    if (score > TROUBLE_SCORE && p.askedPartnerToSit == 1) {
+        output("tellics ptell go (I am ok)\n");
+        p.askedPartnerToSit = 0;
+    }
+    if (score < MATED_SCORE) {
+        if (p.sitting == 1) return;
+        output("tellics ptell sitting (I am mated)\ntellics ptell go\n");
+        p.sitting = 1;
+        idleWhile(matedWaitGoesOn);
+    } else if (score <= TROUBLE_SCORE && p.partnerSitting == 0) {
+        searchControl.thinkAgain = 1;
+        startMoveClock(GameBoard);
+        output("tellics ptell sit (I am in trouble)\n");
+        p.partnerSitting = 1;
+        p.askedPartnerToSit = 1;
+    }
+}
+
+SearchResult thinkResult;
+
+}  // namespace
+
+void think(Move& outMove) {
+    SearchCounters& c = searchCounters;
+    searchTotals.totalNodes += c.nodeCount;
+    searchTotals.totalQuiesces += c.quiesceCount;
+    searchControl.ponderingNow = 0;
+    c.nodeCount = c.quiesceCount = c.quiesceMoves = 0;
+    tt.hashHits = tt.hashFill = 0;
+
+    PositionSnapshot searched{};
+    for (;;) {
+        copyBoard(GameBoard, SearchBoard);
+        searched = snapshotOf(GameBoard);
+        partnerState.partnerMove |= MOVE_END;
+        searchControl.moveNow = 0;
+        searchControl.thinkAgain = 0;
+        searchControl.stopSearch = 0;
+        partnerState.partnerSaidGo = 0;
+
+        rootSearch(32, outMove, thinkResult);
+        if (gameState.crazyhouseMode == 0) bughouseDecisions(outMove, thinkResult.score);
+
+        if (searchControl.thinkAgain == 0) break;
+        if (isLegalMove(GameBoard, partnerState.partnerMove) || searchControl.moveNow == 1) break;
+    }
+
+    if (gameState.crazyhouseMode == 0) {
+        partnerState.sitting = 0;
+        partnerState.sitAnnounced = 0;
+        if (partnerState.askedPartnerToSit == 1) partnerState.partnerSitting = 0;
+    }
+    pollInput();
+    ageHistory();
+
+    // A take-back or a new game during the search leaves its move without a position.
+    if (!samePosition(searched, snapshotOf(GameBoard)) || GameBoard.sideToMove != GameBoard.engineColor)
+        outMove |= MOVE_END;
+}
+
+namespace {
+
+struct PonderState {
+    Move moves[MOVE_LIST_CAPACITY];
+    int scores[MOVE_LIST_CAPACITY];
+};
+PonderState ponderState;
+
+void sortPonderMoves(int n) {
+    bool swapped = true;
+    while (swapped) {
+        swapped = false;
+        for (int i = 0; i + 1 < n; ++i)
+            if (ponderState.scores[i + 1] > ponderState.scores[i]) {
+                std::swap(ponderState.scores[i], ponderState.scores[i + 1]);
+                std::swap(ponderState.moves[i], ponderState.moves[i + 1]);
+                swapped = true;
+            }
+    }
+}
+
+// Pondering again would only repeat the finished iterations.
+bool opponentStillToMove() {
+    return GameBoard.sideToMove != GameBoard.engineColor && gameState.gameInProgress == 1 &&
+           gameState.forceMode == 0 && gameState.analyzeMode == 0 && gameState.ponderEnabled == 1 &&
+           gameState.crazyhouseMode == 1;
+}
+
+}  // namespace
+
+void ponder() {
+    Board& b = SearchBoard;
+    SearchState& s = searchState;
+    searchControl.ponderingNow = 1;
+    copyBoard(GameBoard, b);
+    b.inCheckAt[b.ply] = 0;
+    searchControl.stopSearch = 0;
+    s.iteration = 1;
+    searchControl.moveTimeBudget = 100000000.0;
+
+    Move* moves = ponderState.moves;
+    int* scores = ponderState.scores;
+    const int n = legalMoves(b, moves);
+    if (n == 0) {
+        // Nothing to ponder on; the status line then names no move.
+        moves[0] = MOVE_END;
+        scores[0] = 0;
+    }
+
+    int reduction = 0;
+    while (searchControl.stopSearch == 0 && s.iteration < 32) {
+        if (s.iteration > 5) {
+            char moveText[MOVE_TEXT_SIZE] = "";
+            if (isMove(moves[0])) moveToText(moves[0], moveText);
+            char line[128];
+            std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], s.iteration,
+                          s.iteration + reduction / 4);
+            output(line);
+        }
+        reduction = 0;
+        bool stopped = false;
+        for (int i = 0; i < n; ++i) {
+            // A move that scores far above what the next one scored last time
+            // makes the rest of the list less likely to matter.
+            if (i > 0 && s.iteration > 3 && scores[i - 1] > scores[i] + 80) reduction -= 4;
+            make(b, moves[i]);
+            scores[i] = -search(-INFINITE_SCORE, INFINITE_SCORE, depthTable[s.iteration - 1] + reduction, 1, 1);
+            unmake(b);
+            if (searchControl.stopSearch) {
+                stopped = true;
+                break;
+            }
+        }
+        if (stopped) break;
+        sortPonderMoves(n);
+        ++s.iteration;
+    }
+
+    searchControl.ponderingNow = 0;
+    output("\n");
+    if (s.iteration >= 32) idleWhile(opponentStillToMove);
+}
+
+}  // namespace vantrel

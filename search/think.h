@@ -1,0 +1,19 @@
+// Thinking on the engine's turn (with the bughouse decisions to sit, to ask
+// the partner to sit and to tell it to go on) and pondering on the
+// opponent's turn in crazyhouse.
+#pragma once
+
+#include "board/types.h"
+
+namespace vantrel {
+
+// The move to play on GameBoard, or a no-move word. A move is only returned
+// for the game position it was searched in: if a command changed the game
+// under the search (a take-back, a new game), the result is a no-move word.
+void think(Move& outMove);
+
+// Searches the opponent's moves with growing depth until the opponent moves,
+// so that the tables are warm when think starts.
+void ponder();
+
+}  // namespace vantrel

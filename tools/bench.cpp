@@ -1,0 +1,302 @@
+// vantrel-bench: searches a fixed set of crazyhouse and bughouse positions to
+// a fixed depth with fixed parameters and prints the node count, which a pure
+// speed change must leave unchanged, and the rate. When sjeng is installed it
+// is given the same positions for the same time, for a rate to compare with
+// (--no-sjeng leaves that out).
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/clock.h"
+#include "board/enginestate.h"
+#include "board/history.h"
+#include "board/random.h"
+#include "board/tables.h"
+#include "engine/notation.h"
+#include "engine/parameters.h"
+#include "position/legal.h"
+#include "position/makeunmake.h"
+#include "position/params.h"
+#include "position/setup.h"
+#include "search/hashtables.h"
+#include "search/search.h"
+#include "search/think.h"
+
+namespace vantrel {
+namespace {
+
+constexpr const char* SJENG = "/usr/games/sjeng";
+
+struct BenchPosition {
+    bool crazyhouse;
+    const char* moves;    // from the start, engine notation
+    const char* holding;  // bughouse hands as "[white][black]", or empty
+    int depth;            // iterations, as the sd command sets them
+};
+
+const BenchPosition POSITIONS[] = {
+    {true, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6", "", 13},
+    {true, "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5 d2d4 g8f6 g1f3 c8f5", "", 12},
+    {true, "e2e4 e7e5 g1f3 b8c6 f1b5 g8f6 e1g1 f6e4 d2d4 e4d6 b5c6 d7c6 d4e5 d6f5", "", 10},
+    {true, "e2e4 e7e5 g1f3 b8c6 f1c4 g8f6 f3g5 d7d5 e4d5 f6d5 g5f7 e8f7", "", 11},
+    {true, "d2d4 d7d5 c2c4 e7e6 b1c3 g8f6 c1g5 f8e7 e2e3 e8g8 g1f3 b8d7 c4d5 e6d5", "", 13},
+    {false, "e2e4 e7e5 g1f3 b8c6", "[N][p]", 13},
+    {false, "d2d4 d7d5 c1f4 g8f6 e2e3 e7e6", "[PB][NQ]", 12},
+    {false, "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3", "[PP][R]", 13},
+};
+
+// Output of the engine's own reports goes to /dev/null while the bench runs.
+struct Silence {
+    Silence() {
+        std::fflush(stdout);
+        saved = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        close(null);
+    }
+    ~Silence() {
+        std::fflush(stdout);
+        dup2(saved, 1);
+        close(saved);
+    }
+    int saved;
+};
+
+void fixParameters() {
+    seedRandom(1);
+    resetParameters();
+    searchParams.nullreduct = 2;
+    evalParams.nkfactor = 8;
+    evalParams.bcfactor = 5;
+    evalParams.defactor = 2;
+    buildPlacementTables();
+}
+
+PieceType pieceOfLetter(char c) {
+    switch (c) {
+    case 'P': case 'p': return PAWN;
+    case 'R': case 'r': return ROOK;
+    case 'N': case 'n': return KNIGHT;
+    case 'B': case 'b': return BISHOP;
+    case 'Q': case 'q': return QUEEN;
+    default: return EMPTY;
+    }
+}
+
+void setHands(Board& b, const char* text) {
+    int colour = -1;
+    int counts[2][7] = {};
+    for (const char* p = text; *p; ++p) {
+        if (*p == '[') ++colour;
+        else if (colour >= 0 && colour < 2 && pieceOfLetter(*p) != EMPTY) ++counts[colour][pieceOfLetter(*p)];
+    }
+    for (Color c : {WHITE, BLACK})
+        for (PieceType t = PAWN; t <= QUEEN; ++t) setHoldingCount(b, c, t, counts[c][t]);
+}
+
+std::vector<std::string> wordsOf(const char* text) {
+    std::vector<std::string> words;
+    std::string w;
+    for (const char* p = text;; ++p) {
+        if (*p == ' ' || *p == 0) {
+            if (!w.empty()) words.push_back(w);
+            w.clear();
+            if (*p == 0) break;
+        } else {
+            w += *p;
+        }
+    }
+    return words;
+}
+
+// GameBoard in the position, the engine to move, the tables and history fresh.
+bool setUp(const BenchPosition& p) {
+    setupInitialPosition(GameBoard);
+    gameState.crazyhouseMode = p.crazyhouse ? 1 : 0;
+    if (p.crazyhouse) useCrazyhouseRules(GameBoard);
+    else useBughouseRules(GameBoard);
+    for (const std::string& w : wordsOf(p.moves)) {
+        const Move m = parseMove(GameBoard, w.c_str());
+        if (!isMove(m) || !isLegalMove(GameBoard, m)) {
+            std::fprintf(stderr, "vantrel-bench: illegal move %s in \"%s\"\n", w.c_str(), p.moves);
+            return false;
+        }
+        make(GameBoard, m);
+    }
+    if (!p.crazyhouse) setHands(GameBoard, p.holding);
+    GameBoard.engineColor = GameBoard.sideToMove;
+    gameState.gameInProgress = 1;
+    gameState.forceMode = gameState.analyzeMode = 0;
+    partnerState = PartnerState{};
+    searchParams.sd = p.depth;
+    ageHashTables();
+    resetHistory();
+    GameBoard.moveStartTime = nowMilliseconds();
+    return true;
+}
+
+// ---------------------------------------------------------------- sjeng
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1;
+};
+
+Child startSjeng() {
+    int toChild[2], fromChild[2];
+    Child c;
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0) return c;
+    c.pid = fork();
+    if (c.pid == 0) {
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        dup2(fromChild[1], 2);
+        for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
+        // sjeng looks for its book files in the working directory.
+        if (chdir("/tmp") != 0) _exit(127);
+        execl(SJENG, SJENG, (char*)nullptr);
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    c.in = toChild[1];
+    c.out = fromChild[0];
+    return c;
+}
+
+void sendTo(const Child& c, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(c.in, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        done += std::size_t(n);
+    }
+}
+
+// Reads until the "move" line or the time runs out.
+std::string readUntilMove(const Child& c, int timeoutMs) {
+    std::string all;
+    const double end = nowMilliseconds() + timeoutMs;
+    while (all.find("\nmove ") == std::string::npos && nowMilliseconds() < end) {
+        pollfd p{c.out, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(c.out, buffer, sizeof buffer);
+        if (n <= 0) break;
+        all.append(buffer, std::size_t(n));
+    }
+    return all;
+}
+
+long long numberAfter(const std::string& text, const char* label) {
+    const std::size_t at = text.rfind(label);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + std::strlen(label));
+}
+
+struct SjengResult {
+    long long nodes = -1;
+    double ms = 0;
+};
+
+SjengResult runSjeng(const BenchPosition& p, double ms) {
+    Child c = startSjeng();
+    SjengResult r;
+    if (c.pid <= 0) return r;
+    std::string lines = "xboard\nprotover 2\nvariant ";
+    lines += p.crazyhouse ? "crazyhouse\n" : "bughouse\n";
+    lines += "force\n";
+    for (const std::string& w : wordsOf(p.moves)) lines += w + "\n";
+    if (!p.crazyhouse) {
+        // sjeng wants the two groups as two words.
+        const std::string hands = p.holding;
+        const std::size_t split = hands.find("][");
+        lines += "holding " + (split == std::string::npos ? hands : hands.substr(0, split + 1) + " " + hands.substr(split + 1)) + "\n";
+    }
+    // sjeng takes whole seconds.
+    const int seconds = ms < 1000 ? 1 : int(ms / 1000 + 0.5);
+    lines += "post\nst " + std::to_string(seconds) + "\ngo\n";
+    sendTo(c, lines);
+    const std::string text = readUntilMove(c, seconds * 1000 + 15000);
+    sendTo(c, "quit\n");
+    close(c.in);
+    close(c.out);
+    waitpid(c.pid, nullptr, 0);
+    r.nodes = numberAfter(text, "\nNodes: ");
+    // "Used time : N" in centiseconds.
+    const long long used = numberAfter(text, "Used time : ");
+    r.ms = used < 0 ? seconds * 1000.0 : used * 10.0;
+    return r;
+}
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+    using namespace vantrel;
+    // --no-sjeng leaves the comparison out, for profiling the engine alone.
+    const bool compare = !(argc > 1 && std::strcmp(argv[1], "--no-sjeng") == 0);
+    buildTables();
+    fixParameters();
+    {
+        Silence quiet;
+        if (allocateHashTables(16777216) != 0) return 1;
+    }
+    std::uint64_t totalNodes = 0;
+    double totalMs = 0;
+    std::vector<double> times;
+    int index = 0;
+    for (const BenchPosition& p : POSITIONS) {
+        ++index;
+        if (!setUp(p)) return 1;
+        const double start = nowMilliseconds();
+        Move m = MOVE_END;
+        {
+            Silence quiet;
+            think(m);
+        }
+        const double ms = nowMilliseconds() - start;
+        const std::uint64_t nodes = searchCounters.nodeCount + searchCounters.quiesceMoves;
+        char text[MOVE_TEXT_SIZE];
+        moveToText(m, text);
+        std::printf("position %d (%s, depth %d): %" PRIu64 " nodes, %.0f ms, move %s\n", index,
+                    p.crazyhouse ? "crazyhouse" : "bughouse", p.depth, nodes, ms, text);
+        totalNodes += nodes;
+        totalMs += ms;
+        times.push_back(ms);
+    }
+    const double nps = totalNodes * 1000.0 / (totalMs > 0 ? totalMs : 1);
+    std::printf("\nNodes searched: %" PRIu64 "\n", totalNodes);
+    std::printf("Nodes/second: %.0f\n", nps);
+
+    if (!compare || access(SJENG, X_OK) != 0) return 0;
+    long long sjengNodes = 0;
+    double sjengMs = 0;
+    index = 0;
+    for (const BenchPosition& p : POSITIONS) {
+        const SjengResult r = runSjeng(p, times[std::size_t(index)]);
+        ++index;
+        if (r.nodes < 0) {
+            std::printf("sjeng gave no node count for position %d\n", index);
+            continue;
+        }
+        std::printf("sjeng position %d: %lld nodes, %.0f ms\n", index, r.nodes, r.ms);
+        sjengNodes += r.nodes;
+        sjengMs += r.ms;
+    }
+    if (sjengMs > 0 && sjengNodes > 0) {
+        const double sjengNps = sjengNodes * 1000.0 / sjengMs;
+        std::printf("\nsjeng nodes/second: %.0f\n", sjengNps);
+        std::printf("rate against sjeng: %.2f\n", nps / sjengNps);
+    }
+    return 0;
+}

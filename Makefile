@@ -17,9 +17,22 @@ run: build
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
+# The game modes read their configuration from tests/data/bench-config, which
+# fixes the depth and the drawn weights so that runs compare with each other.
+# Only the placement scale escapes it: start-up builds the placement tables
+# from its own draw before any configuration file is read.
+BENCH_GAME := $(CURDIR)/tests/data/bench-game.bpgn
+BENCH_ENV := DB_DIRECTORY=$(CURDIR)/tests/data/bench-config
+
 bench: build
 	$(BUILD)/vantrel-perft 5
 	$(BUILD)/vantrel-bench < /dev/null
+	@echo; echo "== speed test on tests/data/bench-game.bpgn"
+	cd $(BUILD) && $(BENCH_ENV) ./vantrel speedtest $(BENCH_GAME) </dev/null
+	@echo; echo "== test mode on the same game (whole output in $(BUILD)/bench-testmode.txt)"
+	cd $(BUILD) && $(BENCH_ENV) ./vantrel test $(BENCH_GAME) </dev/null >bench-testmode.txt
+	@printf 'Suggestions:'; sed -n 's/^Vantrel suggests:/ /p' $(BUILD)/bench-testmode.txt | tr -d '\n'; echo
+	@grep -E 'overall|ClockTicks|mNPS' $(BUILD)/bench-testmode.txt
 
 # The library, the engine and the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.

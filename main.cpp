@@ -1,10 +1,18 @@
-// Process entry: the start-up every mode shares, then play mode.
+// Process entry: the start-up every mode shares, then a test mode or play mode.
+#include <cstring>
+
 #include "engine/startup.h"
+#include "testmodes/speedtest.h"
+#include "testmodes/testmode.h"
 
 int main(int argc, char** argv) {
-    // The test mode and the speed test ("test", "speedtest" as first
-    // argument) hand over here after initialize and return 0.
+    const bool testMode = argc > 1 && std::strcmp(argv[1], "test") == 0;
+    const bool speedTest = argc > 1 && std::strcmp(argv[1], "speedtest") == 0;
     vantrel::initialize();
+    // A mode that could not run (usage text, unreadable game file) ends with
+    // status 1, so a script sees the failure.
+    if (testMode) return vantrel::runTestMode(argc, argv);
+    if (speedTest) return vantrel::runSpeedTest(argc, argv);
     vantrel::runCommandLineGroups(argc, argv);
     vantrel::runMainLoop();
 }

@@ -2,6 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
+FUZZ_CXX ?= clang++
 
 PREFIX ?= /usr/local
 SJENG ?= /usr/games/sjeng
@@ -68,7 +69,7 @@ sanitize:
 		ctest --output-on-failure -j $(JOBS)
 
 fuzz-build:
-	cmake -S . -B build-fuzz -DVANTREL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build-fuzz -DVANTREL_FUZZ=ON -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 
 # A long run of every target over its seed corpus (FUZZ_SECONDS each).

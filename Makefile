@@ -3,11 +3,19 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 600
 FUZZ_SMOKE_SECONDS ?= 10
+FUZZ_CXX ?= clang++
 SOAK_SECONDS ?= 120
 SOAK_ENGINE ?= $(BUILD)/vantrel
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
-.PHONY: all build run test bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize clean
+PREFIX ?= /usr/local
+SJENG ?= /usr/games/sjeng
+MATCH_GAMES ?= 2
+MATCH_TIME ?= 30
+BUGHOUSE_TIME ?= 60
+MATCH_DIR = $(BUILD)/match
+
+.PHONY: all build run test bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
 
 all: build
 
@@ -38,6 +46,24 @@ bench: build
 	@printf 'Suggestions:'; sed -n 's/^Vantrel suggests:/ /p' $(BUILD)/bench-testmode.txt | tr -d '\n'; echo
 	@grep -E 'overall|ClockTicks|mNPS' $(BUILD)/bench-testmode.txt
 
+# A short crazyhouse match of vantrel against sjeng, then a short bughouse
+# match of a vantrel pair against a sjeng pair, both refereed by vantrel-arena.
+match: build
+	@test -x $(SJENG) || { echo "sjeng is missing: apt-get install -y sjeng"; exit 1; }
+	rm -rf $(MATCH_DIR) && mkdir -p $(MATCH_DIR)
+	$(BUILD)/vantrel-arena --games $(MATCH_GAMES) --time $(MATCH_TIME) --workdir $(MATCH_DIR)/engines \
+		--log $(MATCH_DIR)/crazyhouse.log --pgn $(MATCH_DIR)/crazyhouse.pgn $(abspath $(BUILD))/vantrel $(SJENG)
+	$(BUILD)/vantrel-arena --bughouse --games $(MATCH_GAMES) --time $(BUGHOUSE_TIME) --workdir $(MATCH_DIR)/engines \
+		--log $(MATCH_DIR)/bughouse.log --pgn $(MATCH_DIR)/bughouse.bpgn \
+		$(abspath $(BUILD))/vantrel $(abspath $(BUILD))/vantrel $(SJENG) $(SJENG)
+
+install: build
+	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6 \
+		$(DESTDIR)$(PREFIX)/share/doc/vantrel/examples
+	install -m 755 $(BUILD)/vantrel $(BUILD)/vantrel-perft $(BUILD)/vantrel-arena $(DESTDIR)$(PREFIX)/bin/
+	install -m 644 docs/vantrel.6 $(DESTDIR)$(PREFIX)/share/man/man6/
+	install -m 644 examples/* $(DESTDIR)$(PREFIX)/share/doc/vantrel/examples/
+
 # The library, the engine and the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
 sanitize-build:
@@ -48,7 +74,7 @@ sanitize: sanitize-build
 	cd build-sanitize && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS)
 
 fuzz-build:
-	cmake -S . -B build-fuzz -DVANTREL_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B build-fuzz -DVANTREL_FUZZ=ON -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
 
 # A long run of every target over its seed corpus (FUZZ_SECONDS each).

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <new>
 
+#include "board/enginestate.h"
 #include "board/random.h"
 #include "board/types.h"
 #include "engine/commandfiles.h"
@@ -78,11 +81,27 @@ bool setParameter(const char* word, int value) {
 void setHashSize(int megabytes) {
     // 64-bit arithmetic: N megabytes of 4096 and more do not fit 32 bits.
     const unsigned long long bytes = (unsigned long long)std::max(megabytes, 0) * 1048576ULL;
-    if (allocateHashTables(bytes) == 0) return;
-    if (allocateHashTables(FALLBACK_HASH_BYTES) == 0) return;
-    // The search must not run without tables, and there is nothing smaller to try.
-    std::fputs("Not enough memory!\n", stderr);
-    std::exit(1);
+    // The learn tables are made anew with the others; "quit" would then save
+    // empty tables over a learn file built up over many games.
+    std::unique_ptr<LearnEntry[]> learned;
+    if (gameState.learningOn && tt.learnTables[WHITE] && tt.learnTables[BLACK]) {
+        learned.reset(new (std::nothrow) LearnEntry[2 * LEARN_ENTRIES]);
+        if (!learned) {
+            output("Not enough memory to keep the learn tables, the table size stays\n");
+            return;
+        }
+        std::copy_n(tt.learnTables[WHITE], LEARN_ENTRIES, learned.get());
+        std::copy_n(tt.learnTables[BLACK], LEARN_ENTRIES, learned.get() + LEARN_ENTRIES);
+    }
+    if (allocateHashTables(bytes) != 0 && allocateHashTables(FALLBACK_HASH_BYTES) != 0) {
+        // The search must not run without tables, and there is nothing smaller to try.
+        std::fputs("Not enough memory!\n", stderr);
+        std::exit(1);
+    }
+    if (learned) {
+        std::copy_n(learned.get(), LEARN_ENTRIES, tt.learnTables[WHITE]);
+        std::copy_n(learned.get() + LEARN_ENTRIES, LEARN_ENTRIES, tt.learnTables[BLACK]);
+    }
 }
 
 void registerPersonality(const char* fileName) {

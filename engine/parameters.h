@@ -26,7 +26,8 @@ inline constexpr int PARAMETER_LIMIT = 1000000;
 bool setParameter(const char* word, int value);
 
 inline constexpr unsigned long long FALLBACK_HASH_BYTES = 16777216;
-// "hash N": tables of N megabytes, or the 16 MB fallback when that cannot be had.
+// "hash N": tables of N megabytes, or the 16 MB fallback when that cannot be had;
+// while learning is on, what the learn tables hold is kept across the change.
 void setHashSize(int megabytes);
 
 inline constexpr int MAX_PERSONALITIES = 10;

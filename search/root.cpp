@@ -1,5 +1,6 @@
 #include "search/root.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -106,7 +107,10 @@ void sendSummary(Move outMove, int score) {
          " \n            T-hits: %" PRIu64 " T-full: %d (percent)\n",
          score, searchState.iteration - 1, searchCounters.nodeCount, searchCounters.quiesceCount,
          std::uint64_t(tt.hashHits), hashFillPercent());
-    send("Time      : Time Alloc: %d Clock Ticks Used (in Thousands): %d\n", int(searchControl.moveTimeBudget),
+    // The budget doubles while a lost crazyhouse score lasts and can pass
+    // the int range under an sd limit; it is printed whole, never wrapped.
+    send("Time      : Time Alloc: %lld Clock Ticks Used (in Thousands): %d\n",
+         (long long)std::min(searchControl.moveTimeBudget, 9.0e18),
          end - rootState.searchStartTime);
     output("\n\n");
     searchTotals.totalThinkMs += end - rootState.searchStartTime;

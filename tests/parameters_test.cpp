@@ -2,6 +2,8 @@
 // and the 16 MB fallback.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/engineprocess.h"
@@ -36,6 +38,36 @@ TEST(Hash, ReportsTheSizeOrFallsBackTo16MB) {
     // The tables work after all of it.
     EXPECT_EQ(engine.exchange("variant crazyhouse\nforce\nf2f3\ne7e5\ng2g4\nd8h4\n"), " \n0-1 {Black Mates}\n");
     EXPECT_EQ(engine.quit(), 0);
+}
+
+std::string fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// What the engine has learned, from the file and from this session's games,
+// must reach the file at "quit" whatever table size is asked for meanwhile.
+TEST(Hash, ResizingKeepsWhatWasLearned) {
+    const std::string learnFile = "/vt-3k.Tarl200604b.Quick2rdP8.bin";
+    const std::string game = "learn\nvariant crazyhouse\nforce\ne2e4\ne7e5\nresult 1-0\n";
+    std::string learned;
+    {
+        EngineFolders folders;
+        EngineProcess engine(folders);
+        engine.exchange(game);
+        EXPECT_EQ(engine.quit(), 0);
+        learned = fileBytes(folders.work + learnFile);
+    }
+    ASSERT_EQ(learned.size(), 4194304u);
+    ASSERT_NE(learned, std::string(learned.size(), '\0'));
+    for (const char* resize : {"hash 32\n", "hash 8\n"}) {
+        EngineFolders folders;
+        EngineProcess engine(folders);
+        engine.exchange(game);
+        engine.exchange(resize);
+        EXPECT_EQ(engine.quit(), 0);
+        EXPECT_TRUE(fileBytes(folders.work + learnFile) == learned) << resize;
+    }
 }
 
 }  // namespace

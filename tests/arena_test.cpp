@@ -1,0 +1,228 @@
+// The arena's refereeing, played out with scripted engines (tests/data/fake-engine).
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tools/arena/referee.h"
+
+using namespace vantrel::arena;
+
+namespace {
+
+std::string fakeEngine(std::initializer_list<std::string> plays) {
+    std::string command = std::string("bash '") + VANTREL_TEST_DATA + "/fake-engine'";
+    for (const std::string& p : plays) command += " '" + p + "'";
+    return command;
+}
+
+struct Played {
+    GameOutcome outcome;
+    std::vector<std::string> log;
+};
+
+// Plays round 1 with the given engines named in order; a short clock keeps stalls short.
+Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>> engines, int baseMs = 3000,
+                 int maxMoves = 150, int maxPtells = 200) {
+    MatchConfig config;
+    config.bughouse = bughouse;
+    for (auto& [name, command] : engines) config.engines.push_back({command, name});
+    config.baseMs = baseMs;
+    config.maxMoves = maxMoves;
+    config.maxPtells = maxPtells;
+    config.featureTimeoutMs = 500;
+    config.quitGraceMs = 300;
+    const std::string path = testing::TempDir() + "arena-" + std::to_string(getpid()) + ".log";
+    Played p;
+    {
+        ArenaLog log;
+        EXPECT_TRUE(log.open(path));
+        p.outcome = playGame(config, 1, log);
+    }
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) p.log.push_back(line);
+    std::remove(path.c_str());
+    return p;
+}
+
+// The log's lines of one engine in one direction, without time and padding.
+std::vector<std::string> logged(const Played& p, const std::string& who, char direction) {
+    std::vector<std::string> lines;
+    for (const std::string& line : p.log) {
+        std::istringstream in(line);
+        std::string time, name, dir;
+        in >> time >> name >> dir;
+        if (name != who || dir.size() != 1 || dir[0] != direction) continue;
+        std::string rest;
+        std::getline(in, rest);
+        lines.push_back(rest.empty() ? rest : rest.substr(1));
+    }
+    return lines;
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& text) {
+    for (const std::string& l : lines)
+        if (l == text) return true;
+    return false;
+}
+
+TEST(ArenaCrazyhouse, MateEndsTheGameAndIsRecorded) {
+    Played p = playRound(false, {{"w", fakeEngine({"f2f3", "g2g4"})}, {"b", fakeEngine({"e7e5", "d8h4"})}});
+    EXPECT_EQ(p.outcome.result, "0-1");
+    EXPECT_EQ(p.outcome.reason, "Black mates");
+    EXPECT_EQ(p.outcome.points, (std::vector<double>{0.0, 1.0}));
+    const std::string& pgn = p.outcome.record;
+    EXPECT_NE(pgn.find("[White \"w\"]\n[Black \"b\"]\n[Variant \"crazyhouse\"]"), std::string::npos) << pgn;
+    EXPECT_NE(pgn.find("[Result \"0-1\"]"), std::string::npos);
+    EXPECT_NE(pgn.find("1. f3 {3.0} 1... e5 {3.0} 2. g4 {3.0} 2... Qh4# {3.0} {Black mates} 0-1"), std::string::npos)
+        << pgn;
+    // Clocks in centiseconds go before every "go" and every relayed move.
+    const std::vector<std::string> toWhite = logged(p, "w", '>');
+    const std::vector<std::string> expected = {"time 300", "otim 300", "go"};
+    EXPECT_NE(std::search(toWhite.begin(), toWhite.end(), expected.begin(), expected.end()), toWhite.end());
+    EXPECT_TRUE(contains(logged(p, "b", '>'), "variant crazyhouse"));
+    EXPECT_TRUE(contains(logged(p, "b", '>'), "f2f3"));
+    EXPECT_TRUE(contains(logged(p, "w", '>'), "result 0-1 {Black mates}"));
+}
+
+struct Misbehaviour {
+    const char* what;
+    std::initializer_list<std::string> white, black;
+    const char* result;
+    const char* reason;
+};
+
+const Misbehaviour MISBEHAVIOURS[] = {
+    {"illegal move", {"e2e5"}, {}, "0-1", "White made an illegal move: e2e5"},
+    {"drop from an empty hand", {"e2e4", "N@f3"}, {"e7e5"}, "0-1", "White made an illegal move: N@f3"},
+    {"unreadable move", {"e2e4"}, {"banana"}, "1-0", "Black made an illegal move: banana"},
+    {"crash", {"e2e4"}, {"crash"}, "1-0", "Black (b) crashed"},
+    {"stall", {"stall"}, {}, "0-1", "White forfeits on time"},
+    {"resign", {"e2e4", "resign"}, {"e7e5"}, "0-1", "White resigns"},
+    {"result line of its own loss", {"e2e4"}, {"say:1-0 {Black resigns}"}, "1-0", "Black resigns"},
+    {"refusing a legal move", {"e2e4"}, {"say:Illegal move: e2e4"}, "1-0", "Black (b) refused the legal move e2e4"},
+    {"move limit", {"g1f3", "f3g1"}, {"g8f6", "f6g8"}, "1/2-1/2", "move limit"},
+    {"repetition", {"g1f3", "f3g1", "g1f3", "f3g1"}, {"g8f6", "f6g8", "g8f6", "f6g8"}, "1/2-1/2",
+     "threefold repetition"},
+};
+
+class ArenaAdjudication : public testing::TestWithParam<Misbehaviour> {};
+
+TEST_P(ArenaAdjudication, EndsTheGameAgainstTheCulprit) {
+    const Misbehaviour& m = GetParam();
+    const int maxMoves = std::string(m.what) == "move limit" ? 2 : 150;
+    Played p = playRound(false, {{"w", fakeEngine(m.white)}, {"b", fakeEngine(m.black)}}, 1000, maxMoves);
+    EXPECT_EQ(p.outcome.result, m.result) << m.what;
+    EXPECT_EQ(p.outcome.reason, m.reason) << m.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arena, ArenaAdjudication, testing::ValuesIn(MISBEHAVIOURS));
+
+TEST(ArenaCrazyhouse, ClaimedWinTheBoardDoesNotShowIsIgnored) {
+    Played p = playRound(false, {{"w", fakeEngine({"say:1-0 {White mates}", "e2e4", "resign"})},
+                                 {"b", fakeEngine({"e7e5"})}});
+    EXPECT_EQ(p.outcome.reason, "White resigns");
+    EXPECT_EQ(p.outcome.faults[0].illegalMoves, 0);
+}
+
+TEST(ArenaCrazyhouse, StalledEngineIsKilledAndCountedAsTimeForfeit) {
+    Played p = playRound(false, {{"w", fakeEngine({"e2e4"})}, {"b", fakeEngine({"stall"})}}, 500);
+    EXPECT_EQ(p.outcome.reason, "Black forfeits on time");
+    EXPECT_EQ(p.outcome.faults[1].timeForfeits, 1);
+    bool killed = false;
+    for (const std::string& line : p.log) killed |= line.find("b did not quit; killed") != std::string::npos;
+    EXPECT_TRUE(killed);
+}
+
+// Board A: aw (white) against ab; board B: bw against bb. aw and bb are partners.
+TEST(ArenaBughouse, CapturedPiecesChangeBoardsAndPromotedOnesComeBackAsPawns) {
+    Played p = playRound(true, {{"aw", fakeEngine({"h2h3", "wait:holding ?P]*", "P@a7", "a7b8q", "wait:never"})},
+                                {"bb", fakeEngine({"d7d5", "d5e4", "wait:holding ?P]*", "resign"})},
+                                {"ab", fakeEngine({"a7a5", "h7h6", "a8b8", "wait:never"})},
+                                {"bw", fakeEngine({"e2e4", "b1c3", "wait:holding ?P] ?N]", "P@d6", "wait:never"})}},
+                         5000);
+    EXPECT_EQ(p.outcome.result, "0-1");
+    EXPECT_EQ(p.outcome.reason, "Black B resigns");
+    // B's capture feeds A's white; A's captures feed B, the promoted queen as a pawn.
+    for (const char* who : {"aw", "ab"}) {
+        EXPECT_TRUE(contains(logged(p, who, '>'), "holding [P] []")) << who;
+        EXPECT_TRUE(contains(logged(p, who, '>'), "holding [] []")) << who;  // after the drop
+    }
+    for (const char* who : {"bw", "bb"}) {
+        EXPECT_TRUE(contains(logged(p, who, '>'), "holding [] [N]")) << who;
+        EXPECT_TRUE(contains(logged(p, who, '>'), "holding [P] [N]")) << who;
+        EXPECT_FALSE(contains(logged(p, who, '>'), "holding [Q] [N]")) << who;
+    }
+    EXPECT_TRUE(contains(logged(p, "aw", '>'), "variant bughouse"));
+    EXPECT_TRUE(contains(logged(p, "aw", '>'), "partner bb"));
+    EXPECT_TRUE(contains(logged(p, "bw", '>'), "partner ab"));
+    const std::string& bpgn = p.outcome.record;
+    for (const char* text : {"[WhiteA \"aw\"]", "[BlackB \"bb\"]", "1A. h3", "1a. a5", "1B. e4", "1b. d5",
+                             "2b. dxe4", "2A. P@a7", "3A. axb8=Q", "3a. Rxb8", "3B. P@d6", "{Black B resigns} 0-1"})
+        EXPECT_NE(bpgn.find(text), std::string::npos) << text << "\n" << bpgn;
+}
+
+TEST(ArenaBughouse, CheckADropCouldBlockIsNoMateAndTheSideWaits) {
+    // Qh4+ after f3 and g4 mates in crazyhouse; here white waits for a piece from its partner.
+    Played p = playRound(true, {{"aw", fakeEngine({"f2f3", "g2g4", "wait:holding ?P]*", "P@g3", "wait:never"})},
+                                {"bb", fakeEngine({"d7d5", "d5e4", "wait:never"})},
+                                {"ab", fakeEngine({"e7e5", "d8h4", "resign"})},
+                                {"bw", fakeEngine({"e2e4", "b1c3", "wait:never"})}},
+                         5000);
+    EXPECT_EQ(p.outcome.reason, "Black A resigns");
+    EXPECT_EQ(p.outcome.result, "1-0");
+    EXPECT_NE(p.outcome.record.find("2a. Qh4+"), std::string::npos) << p.outcome.record;
+    EXPECT_NE(p.outcome.record.find("3A. P@g3"), std::string::npos) << p.outcome.record;
+}
+
+TEST(ArenaBughouse, MateOnBoardBWinsForTheMatersTeam) {
+    // A contact mate: no drop can parry it, so it ends the game in bughouse too.
+    Played p = playRound(true, {{"aw", fakeEngine({"wait:never"})},
+                                {"bb", fakeEngine({"e7e5", "b8c6", "g8f6"})},
+                                {"ab", fakeEngine({})},
+                                {"bw", fakeEngine({"e2e4", "f1c4", "d1h5", "h5f7"})}});
+    EXPECT_EQ(p.outcome.reason, "White B mates");
+    EXPECT_EQ(p.outcome.result, "0-1");  // results read from white on board A, whose team lost
+    EXPECT_EQ(p.outcome.points, (std::vector<double>{0.0, 0.0, 1.0, 1.0}));
+    EXPECT_NE(p.outcome.record.find("4B. Qxf7#"), std::string::npos) << p.outcome.record;
+    EXPECT_TRUE(contains(logged(p, "bb", '>'), "result 1-0 {White B mates}"));
+    EXPECT_TRUE(contains(logged(p, "aw", '>'), "result 0-1 {White B mates}"));
+}
+
+TEST(ArenaBughouse, PartnerTellsAreRelayedUpToTheLimit) {
+    Played p = playRound(true, {{"aw", fakeEngine({"ptell:hello partner", "ptell:second", "e2e4", "wait:never"})},
+                                {"bb", fakeEngine({"wait:never"})},
+                                {"ab", fakeEngine({"resign"})},
+                                {"bw", fakeEngine({"e2e4", "wait:never"})}},
+                         3000, 150, 1);
+    EXPECT_EQ(p.outcome.reason, "Black A resigns");
+    EXPECT_TRUE(contains(logged(p, "bb", '>'), "ptell hello partner"));
+    EXPECT_FALSE(contains(logged(p, "bb", '>'), "ptell second"));
+    EXPECT_FALSE(contains(logged(p, "ab", '>'), "ptell hello partner"));
+    // ab resigned, so its partner bw loses with it.
+    EXPECT_EQ(p.outcome.points, (std::vector<double>{1.0, 1.0, 0.0, 0.0})) << "engines in order aw bb ab bw";
+}
+
+TEST(ArenaBughouse, TeamsSwapColoursInTheSecondRound) {
+    MatchConfig config;
+    config.bughouse = true;
+    for (const char* name : {"t1a", "t1b", "t2a", "t2b"}) config.engines.push_back({fakeEngine({"resign"}), name});
+    config.featureTimeoutMs = 500;
+    config.quitGraceMs = 300;
+    ArenaLog log;
+    GameOutcome o = playGame(config, 2, log);
+    // Round 2: t2a is white on A, t1b white on B; one of the two white engines resigns first.
+    EXPECT_NE(o.record.find("[WhiteA \"t2a\"]\n[BlackA \"t1a\"]\n[WhiteB \"t1b\"]\n[BlackB \"t2b\"]"), std::string::npos)
+        << o.record;
+    EXPECT_EQ(o.points[0], o.points[1]);
+    EXPECT_EQ(o.points[2], o.points[3]);
+    EXPECT_EQ(o.points[0] + o.points[2], 1.0);
+}
+
+}  // namespace

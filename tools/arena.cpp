@@ -1,0 +1,106 @@
+// vantrel-arena: referees crazyhouse matches of two xboard engines and
+// bughouse matches of four, writes the game records and a log of every line.
+//   vantrel-arena [OPTIONS] ENGINE1 ENGINE2
+//   vantrel-arena --bughouse [OPTIONS] ENGINE1 ENGINE2 ENGINE3 ENGINE4
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/arena/arenalog.h"
+#include "tools/arena/referee.h"
+
+using namespace vantrel::arena;
+
+namespace {
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vantrel-arena [OPTIONS] ENGINE1 ENGINE2\n"
+                 "       vantrel-arena --bughouse [OPTIONS] ENGINE1 ENGINE2 ENGINE3 ENGINE4\n"
+                 "Each ENGINE is a command line run through /bin/sh. In bughouse ENGINE1 and\n"
+                 "ENGINE2 are partners (white on board A, black on board B) against ENGINE3\n"
+                 "and ENGINE4; colours swap every other game.\n"
+                 "  --games N            games to play (2)\n"
+                 "  --time BASE[+INC]    clock of each side and increment, in seconds (60+0)\n"
+                 "  --max-moves N        moves of each side on a board before a draw (150; 0 = none)\n"
+                 "  --max-ptells N       partner tells relayed per engine and game (200)\n"
+                 "  --name NAME          names the next engine in order (repeatable)\n"
+                 "  --pgn FILE           game records, appended (arena.pgn, or arena.bpgn)\n"
+                 "  --log FILE           time-stamped log of every line (arena.log)\n"
+                 "  --workdir DIR        run each engine in DIR/NAME\n"
+                 "  --feature-timeout MS wait for an engine's protocol features (2000)\n"
+                 "  --ponder             let the engines think on their opponents' time\n");
+    return 2;
+}
+
+// Whole decimal number within [low, high]; false for anything else.
+bool readNumber(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtol(text, &end, 10);
+    return errno == 0 && end != text && *end == '\0' && out >= low && out <= high;
+}
+
+bool readTimeControl(const char* text, MatchConfig& config) {
+    char* end = nullptr;
+    const double base = std::strtod(text, &end);
+    double increment = 0;
+    if (end == text || base <= 0 || base > 86400) return false;
+    if (*end == '+') {
+        const char* inc = end + 1;
+        increment = std::strtod(inc, &end);
+        if (end == inc || increment < 0 || increment > 3600) return false;
+    }
+    if (*end != '\0') return false;
+    config.baseMs = int(base * 1000);
+    config.incrementMs = int(increment * 1000);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    MatchConfig config;
+    std::string logPath = "arena.log";
+    std::string pgnPath;
+    std::vector<std::string> names;
+    int i = 1;
+    for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
+        const std::string option = argv[i];
+        const bool hasValue = i + 1 < argc;
+        long n = 0;
+        if (option == "--bughouse") config.bughouse = true;
+        else if (option == "--ponder") config.ponder = true;
+        else if (!hasValue) return usage();
+        else if (option == "--games" && readNumber(argv[i + 1], 1, 100000, n)) config.games = int(n), ++i;
+        else if (option == "--time" && readTimeControl(argv[i + 1], config)) ++i;
+        else if (option == "--max-moves" && readNumber(argv[i + 1], 0, 500, n)) config.maxMoves = int(n), ++i;
+        else if (option == "--max-ptells" && readNumber(argv[i + 1], 0, 100000, n)) config.maxPtells = int(n), ++i;
+        else if (option == "--feature-timeout" && readNumber(argv[i + 1], 0, 60000, n))
+            config.featureTimeoutMs = int(n), ++i;
+        else if (option == "--name") names.push_back(argv[++i]);
+        else if (option == "--pgn") pgnPath = argv[++i];
+        else if (option == "--log") logPath = argv[++i];
+        else if (option == "--workdir") config.workdir = argv[++i];
+        else return usage();
+    }
+    const int engines = config.bughouse ? 4 : 2;
+    if (argc - i != engines || int(names.size()) > engines) return usage();
+    for (int k = 0; k < engines; ++k)
+        config.engines.push_back({argv[i + k], k < int(names.size()) ? names[std::size_t(k)] : ""});
+    nameEngines(config);
+    config.pgnPath = pgnPath.empty() ? (config.bughouse ? "arena.bpgn" : "arena.pgn") : pgnPath;
+
+    ArenaLog log;
+    if (!log.open(logPath)) {
+        std::fprintf(stderr, "vantrel-arena: cannot write %s: %s\n", logPath.c_str(), std::strerror(errno));
+        return 1;
+    }
+    std::printf("%s match, %d games at %g+%g s: records in %s, log in %s\n",
+                config.bughouse ? "Bughouse" : "Crazyhouse", config.games, config.baseMs / 1000.0,
+                config.incrementMs / 1000.0, config.pgnPath.c_str(), logPath.c_str());
+    runMatch(config, log, stdout);
+    return 0;
+}

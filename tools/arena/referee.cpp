@@ -1,0 +1,689 @@
+#include "tools/arena/referee.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <sstream>
+
+#include "board/attacks.h"
+#include "board/enginestate.h"
+#include "board/tables.h"
+#include "position/legal.h"
+#include "position/makeunmake.h"
+#include "position/params.h"
+#include "position/setup.h"
+#include "tools/arena/engineprocess.h"
+#include "tools/arena/movetext.h"
+
+namespace vantrel::arena {
+
+namespace {
+
+// One Board per board of the game; about 370 KB each, so never on the stack.
+Board arenaBoards[2];
+
+const char* const COLOR_NAMES[2] = {"White", "Black"};
+const char HAND_LETTERS[] = " PRNBQ";
+
+double nowMs() { return arenaSeconds() * 1000.0; }
+
+void prepareRulesCode() {
+    static bool built = false;
+    if (built) return;
+    buildTables();
+    buildPlacementTables();
+    // A dead engine must show up as a failed write, not end the arena.
+    signal(SIGPIPE, SIG_IGN);
+    built = true;
+}
+
+std::vector<std::string> splitWords(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+// The text after the first n words of the line, from its first non-blank.
+std::string textAfterWords(const std::string& line, int n) {
+    std::size_t i = 0;
+    for (int k = 0; k < n; ++k) {
+        i = line.find_first_not_of(" \t", i);
+        if (i == std::string::npos) return "";
+        i = line.find_first_of(" \t", i);
+        if (i == std::string::npos) return "";
+    }
+    i = line.find_first_not_of(" \t", i);
+    return i == std::string::npos ? "" : line.substr(i);
+}
+
+std::string flipResult(const std::string& r) {
+    if (r == "1-0") return "0-1";
+    if (r == "0-1") return "1-0";
+    return r;
+}
+
+struct Seat {
+    int engine = -1;  // index into the configuration's engines
+    std::string name;
+    int board = 0;
+    Color color = WHITE;
+    EngineProcess process;
+    bool alive = false;
+    bool featuresDone = false, waitsForFeatures = false;
+    bool usermove = false, wantsTime = true;
+    int ptellsRelayed = 0;
+    std::string lastMoveSent;
+    ProtocolFaults faults;
+};
+
+struct PlayedMove {
+    int board;
+    Color color;
+    int number;  // full-move number on its board
+    std::string san;
+    int clockMs;  // left after the move
+};
+
+class Game {
+public:
+    Game(const MatchConfig& c, int r, ArenaLog& l) : config(c), round(r), log(l) {}
+    GameOutcome play();
+
+private:
+    const MatchConfig& config;
+    const int round;
+    ArenaLog& log;
+    int boards = 1;
+    Seat seats[4];  // index board * 2 + colour
+    int clockMs[2][2] = {};
+    double turnStart[2] = {};
+    Bitboard promotedMarks[2] = {};  // bughouse boards do not keep their promoted pieces
+    std::map<std::uint64_t, int> positionsSeen;  // crazyhouse repetitions
+    std::vector<PlayedMove> moves;
+    bool playing = false;  // the boards are set up and the clocks run
+    bool over = false;
+    std::string result, reason;
+    std::string date;
+
+    Seat& seatOf(int board, Color c) { return seats[board * 2 + c]; }
+    int seatCount() const { return boards * 2; }
+    Seat& partnerOf(const Seat& s) { return seatOf(1 - s.board, otherColor(s.color)); }
+    Seat& opponentOf(const Seat& s) { return seatOf(s.board, otherColor(s.color)); }
+    bool onTeamOfWhiteA(const Seat& s) const { return (s.board == 0) == (s.color == WHITE); }
+    std::string sideName(const Seat& s) const {
+        return std::string(COLOR_NAMES[s.color]) + (config.bughouse ? (s.board == 0 ? " A" : " B") : "");
+    }
+
+    void seatEngines();
+    bool startEngines();
+    void negotiateFeatures();
+    void startPlay();
+    void runUntilOver();
+    void stopEngines();
+
+    void send(Seat& s, const std::string& line);
+    void handleLine(Seat& s, const std::string& line);
+    void handleFeatures(Seat& s, const std::string& line);
+    void handleMove(Seat& s, const std::string& text);
+    void handleResultClaim(Seat& s, const std::string& claim);
+    void relayPartnerTell(Seat& s, const std::string& text);
+    void noteRejection(Seat& s, const std::string& line);
+    void sendClocks(Seat& s);
+    void sendHoldings(int board);
+    void checkBoardEnd(int board);
+    void pollOnce(int timeoutMs);
+    void checkFlags();
+
+    void finish(const std::string& res, const std::string& why);
+    // Results are kept from the side of white on board A, whichever board decided.
+    void lose(Seat& s, const std::string& why);
+    void win(Seat& s, const std::string& why);
+    GameOutcome outcome();
+    std::string recordText();
+};
+
+void Game::seatEngines() {
+    boards = config.bughouse ? 2 : 1;
+    const bool swapped = round % 2 == 0;
+    // Engine numbers by seat (board A white, A black, B white, B black).
+    const int crazyhouse[2][2] = {{0, 1}, {1, 0}};
+    const int bughouse[2][4] = {{0, 2, 3, 1}, {2, 0, 1, 3}};
+    for (int i = 0; i < seatCount(); ++i) {
+        Seat& s = seats[i];
+        s = Seat{};
+        s.board = i / 2;
+        s.color = i % 2;
+        s.engine = config.bughouse ? bughouse[swapped][i] : crazyhouse[swapped][i];
+        s.name = config.engines[std::size_t(s.engine)].name;
+    }
+}
+
+void Game::send(Seat& s, const std::string& line) {
+    log.line(s.name, '>', line);
+    if (!s.alive) return;
+    if (!sendLine(s.process, line)) {
+        s.alive = false;
+        log.note(s.name + " does not take input any more");
+        if (!over) {
+            ++s.faults.crashes;
+            lose(s, sideName(s) + " (" + s.name + ") stopped reading its input");
+        }
+    }
+}
+
+bool Game::startEngines() {
+    for (int i = 0; i < seatCount(); ++i) {
+        Seat& s = seats[i];
+        std::string dir;
+        if (!config.workdir.empty()) {
+            dir = config.workdir + "/" + s.name;
+            mkdir(config.workdir.c_str(), 0777);
+            mkdir(dir.c_str(), 0777);
+        }
+        std::string error;
+        const std::string& command = config.engines[std::size_t(s.engine)].command;
+        log.note("starting " + s.name + " as " + sideName(s) + ": " + command);
+        if (!startEngine(s.process, command, dir, error)) {
+            log.note("cannot start " + s.name + ": " + error);
+            ++s.faults.crashes;
+            lose(s, sideName(s) + " (" + s.name + ") could not be started");
+            return false;
+        }
+        s.alive = true;
+    }
+    return true;
+}
+
+void Game::negotiateFeatures() {
+    for (int i = 0; i < seatCount(); ++i) {
+        send(seats[i], "xboard");
+        send(seats[i], "protover 2");
+    }
+    const double start = nowMs();
+    // An engine that announced "done=0" gets the long wait the protocol promises it.
+    const double longWait = std::max(10000, 5 * config.featureTimeoutMs);
+    while (!over) {
+        bool waiting = false;
+        const double now = nowMs();
+        for (int i = 0; i < seatCount(); ++i) {
+            const Seat& s = seats[i];
+            const double limit = s.waitsForFeatures ? longWait : config.featureTimeoutMs;
+            if (!s.featuresDone && now - start < limit) waiting = true;
+        }
+        if (!waiting) break;
+        pollOnce(20);
+    }
+}
+
+void Game::startPlay() {
+    gameState.crazyhouseMode = config.bughouse ? 0 : 1;
+    for (int b = 0; b < boards; ++b) {
+        setupInitialPosition(arenaBoards[b]);
+        if (config.bughouse) useBughouseRules(arenaBoards[b]);
+        else useCrazyhouseRules(arenaBoards[b]);
+        clockMs[b][WHITE] = clockMs[b][BLACK] = config.baseMs;
+        promotedMarks[b] = 0;
+    }
+    positionsSeen.clear();
+    positionsSeen[arenaBoards[0].hashKey ^ WHITE] = 1;
+
+    const int baseSeconds = (config.baseMs + 999) / 1000;
+    char level[64];
+    std::snprintf(level, sizeof level, "level 0 %d:%02d %d", baseSeconds / 60, baseSeconds % 60,
+                  config.incrementMs / 1000);
+    for (int i = 0; i < seatCount() && !over; ++i) {
+        Seat& s = seats[i];
+        send(s, "new");
+        send(s, config.bughouse ? "variant bughouse" : "variant crazyhouse");
+        send(s, level);
+        send(s, config.ponder ? "hard" : "easy");
+        if (config.bughouse) send(s, "partner " + partnerOf(s).name);
+    }
+    playing = true;
+    // White moves first on every board; black engines are black right after "new".
+    for (int b = 0; b < boards && !over; ++b) {
+        Seat& w = seatOf(b, WHITE);
+        sendClocks(w);
+        send(w, "go");
+        turnStart[b] = nowMs();
+    }
+}
+
+void Game::sendClocks(Seat& s) {
+    if (!s.wantsTime) return;
+    send(s, "time " + std::to_string(std::max(0, clockMs[s.board][s.color] / 10)));
+    send(s, "otim " + std::to_string(std::max(0, clockMs[s.board][otherColor(s.color)] / 10)));
+}
+
+void Game::sendHoldings(int board) {
+    const Board& b = arenaBoards[board];
+    std::string hands[2];
+    for (Color c : {WHITE, BLACK})
+        for (PieceType t = PAWN; t <= QUEEN; ++t) hands[c].append(std::size_t(b.holdings[c][t]), HAND_LETTERS[t]);
+    const std::string line = "holding [" + hands[WHITE] + "] [" + hands[BLACK] + "]";
+    for (Color c : {WHITE, BLACK}) send(seatOf(board, c), line);
+}
+
+void Game::pollOnce(int timeoutMs) {
+    pollfd fds[8];
+    LineStream* streams[8];
+    Seat* owners[8];
+    int n = 0;
+    for (int i = 0; i < seatCount(); ++i) {
+        Seat& s = seats[i];
+        for (LineStream* ls : {&s.process.out, &s.process.err}) {
+            if (ls->closed) continue;
+            fds[n] = {ls->fd, POLLIN, 0};
+            streams[n] = ls;
+            owners[n++] = &s;
+        }
+    }
+    if (n == 0) {
+        const int ms = std::max(timeoutMs, 1);
+        timespec t{ms / 1000, long(ms % 1000) * 1000000L};
+        nanosleep(&t, nullptr);
+        return;
+    }
+    if (poll(fds, nfds_t(n), std::max(timeoutMs, 0)) <= 0) return;
+    for (int k = 0; k < n; ++k) {
+        if (!(fds[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+        std::vector<std::string> lines;
+        readLines(*streams[k], lines);
+        Seat& s = *owners[k];
+        const bool isOut = streams[k] == &s.process.out;
+        for (const std::string& line : lines) {
+            if (isOut) handleLine(s, line);
+            else log.line(s.name, '!', line);
+        }
+        if (isOut && streams[k]->closed && s.alive) {
+            s.alive = false;
+            log.note(s.name + " closed its output");
+            if (!over) {
+                ++s.faults.crashes;
+                lose(s, sideName(s) + " (" + s.name + ") crashed");
+            }
+        }
+    }
+}
+
+void Game::handleLine(Seat& s, const std::string& line) {
+    log.line(s.name, '<', line);
+    const std::vector<std::string> w = splitWords(line);
+    if (w.empty()) return;
+    if (w[0] == "feature") return handleFeatures(s, line);
+    if (line.rfind("Illegal move", 0) == 0) return noteRejection(s, line);
+    if (w[0].rfind("Error", 0) == 0) {
+        ++s.faults.errorLines;
+        log.note("protocol: " + s.name + " reports an error: " + line);
+        return;
+    }
+    if (over) return;
+    if (w[0] == "move" && w.size() >= 2) {
+        if (!playing) return log.note(s.name + " moved before the game began; ignored");
+        return handleMove(s, w[1]);
+    }
+    if (w[0] == "resign") return lose(s, sideName(s) + " resigns");
+    if (w[0] == "1-0" || w[0] == "0-1" || w[0] == "1/2-1/2") return handleResultClaim(s, w[0]);
+    if (w[0] == "tellics" && w.size() >= 2 && w[1] == "ptell") return relayPartnerTell(s, textAfterWords(line, 2));
+}
+
+void Game::handleFeatures(Seat& s, const std::string& line) {
+    // feature NAME=VALUE ..., where a value may be a quoted text with blanks.
+    std::size_t i = line.find("feature") + 7;
+    while (i < line.size()) {
+        i = line.find_first_not_of(" \t", i);
+        if (i == std::string::npos) break;
+        const std::size_t eq = line.find('=', i);
+        if (eq == std::string::npos) break;
+        const std::string name = line.substr(i, eq - i);
+        std::string value;
+        i = eq + 1;
+        if (i < line.size() && line[i] == '"') {
+            const std::size_t close = line.find('"', i + 1);
+            value = line.substr(i + 1, close == std::string::npos ? std::string::npos : close - i - 1);
+            i = close == std::string::npos ? line.size() : close + 1;
+        } else {
+            const std::size_t end = line.find_first_of(" \t", i);
+            value = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+            i = end == std::string::npos ? line.size() : end;
+        }
+        // Moves go out in coordinates only, so an engine that wants algebraic text is told no.
+        const bool accept = !(name == "san" && value == "1");
+        send(s, (accept ? "accepted " : "rejected ") + name);
+        if (!accept) continue;
+        if (name == "usermove") s.usermove = value == "1";
+        if (name == "time") s.wantsTime = value != "0";
+        if (name == "done") {
+            s.featuresDone = value == "1";
+            s.waitsForFeatures = value == "0";
+        }
+        if (name == "variants" && value.find(config.bughouse ? "bughouse" : "crazyhouse") == std::string::npos)
+            log.note("protocol: " + s.name + " does not list the variant among " + value);
+    }
+}
+
+void Game::noteRejection(Seat& s, const std::string& line) {
+    // Only a rejection of a move we relayed is a fault; other replies answer words the engine does not know.
+    const std::string tail = line.substr(line.find(':') == std::string::npos ? line.size() : line.find(':') + 1);
+    const std::vector<std::string> w = splitWords(tail);
+    if (s.lastMoveSent.empty() || w.empty() || w.back() != s.lastMoveSent) return;
+    ++s.faults.rejectedLegalMoves;
+    log.note("protocol: " + s.name + " rejected the legal move " + s.lastMoveSent);
+    if (!over) lose(s, sideName(s) + " (" + s.name + ") refused the legal move " + s.lastMoveSent);
+}
+
+void Game::handleMove(Seat& s, const std::string& text) {
+    Board& b = arenaBoards[s.board];
+    if (b.sideToMove != s.color) {
+        ++s.faults.illegalMoves;
+        return lose(s, sideName(s) + " moved out of turn: " + text);
+    }
+    const double now = nowMs();
+    int& clock = clockMs[s.board][s.color];
+    clock -= int(std::lround(now - turnStart[s.board]));
+    if (clock < 0) {
+        ++s.faults.timeForfeits;
+        return lose(s, sideName(s) + " forfeits on time");
+    }
+    const Move m = readMoveText(b, text);
+    if (!isMove(m)) {
+        ++s.faults.illegalMoves;
+        return lose(s, sideName(s) + " made an illegal move: " + text);
+    }
+
+    const int from = moveFrom(m), to = moveTo(m);
+    const bool enPassant = movePiece(m) == PAWN && !isDrop(m) && to == b.epSquare;
+    const PieceType captured = enPassant ? PAWN : PieceType(b.pieceOn[to]);
+    const bool capturedPromoted = !enPassant && captured != EMPTY && (promotedMarks[s.board] >> to & 1);
+    std::string san = sanWithoutSuffix(b, m);
+
+    Bitboard& marks = promotedMarks[s.board];
+    marks &= ~(Bitboard(1) << to);
+    if (!isDrop(m) && (marks >> from & 1)) marks = (marks & ~(Bitboard(1) << from)) | Bitboard(1) << to;
+    if (movePromotion(m) != 0) marks |= Bitboard(1) << to;
+    make(b, m);
+    clock += config.incrementMs;
+
+    const bool mate = isCheckmate(b) != 0;
+    if (mate) san += "#";
+    else if (inCheck(b, b.sideToMove)) san += "+";
+    moves.push_back({s.board, s.color, (b.ply - 2) / 2 + 1, san, clock});
+    turnStart[s.board] = now;
+
+    const std::string relay = coordinateText(m);
+    Seat& opponent = opponentOf(s);
+    sendClocks(opponent);
+    opponent.lastMoveSent = relay;
+    send(opponent, (opponent.usermove ? "usermove " : "") + relay);
+    if (over) return;
+
+    if (config.bughouse) {
+        if (isDrop(m)) sendHoldings(s.board);
+        if (captured != EMPTY) {
+            // The piece changes boards but keeps its colour: the capturer's partner may drop it.
+            Board& other = arenaBoards[1 - s.board];
+            const Color receiver = otherColor(s.color);
+            const PieceType gained = capturedPromoted ? PAWN : captured;
+            const int count = other.holdings[receiver][gained];
+            if (count < MAX_HOLDING) setHoldingCount(other, receiver, gained, count + 1);
+            else log.note("a hand is full; the captured piece is lost");
+            sendHoldings(1 - s.board);
+        }
+    }
+    if (mate) return win(s, sideName(s) + " mates");
+    checkBoardEnd(s.board);
+}
+
+void Game::checkBoardEnd(int board) {
+    Board& b = arenaBoards[board];
+    if (!config.bughouse) {
+        static Move legal[MOVE_LIST_CAPACITY];
+        if (legalMoves(b, legal) == 0) return finish("1/2-1/2", "stalemate");
+        if (++positionsSeen[b.hashKey ^ std::uint64_t(b.sideToMove)] >= 3)
+            return finish("1/2-1/2", "threefold repetition");
+    }
+    // A side without a legal move in bughouse waits for a piece, its clock running.
+    if (config.maxMoves > 0 && b.ply - 1 >= 2 * config.maxMoves) finish("1/2-1/2", "move limit");
+}
+
+void Game::handleResultClaim(Seat& s, const std::string& claim) {
+    const bool senderLoses = (claim == "1-0" && s.color == BLACK) || (claim == "0-1" && s.color == WHITE);
+    if (senderLoses) return lose(s, sideName(s) + " resigns");
+    // The referee ends a game at the move that decides it, so a claim that
+    // reaches a running game is one the boards do not bear out.
+    log.note(s.name + " claims " + claim + ", which the board does not show; play goes on");
+}
+
+void Game::relayPartnerTell(Seat& s, const std::string& text) {
+    if (!config.bughouse) return;
+    if (s.ptellsRelayed >= config.maxPtells) {
+        if (s.ptellsRelayed++ == config.maxPtells) log.note(s.name + " reached the partner-tell limit; no more are relayed");
+        return;
+    }
+    ++s.ptellsRelayed;
+    send(partnerOf(s), "ptell " + text);
+}
+
+void Game::checkFlags() {
+    const double now = nowMs();
+    for (int b = 0; b < boards && !over; ++b) {
+        const Color c = arenaBoards[b].sideToMove;
+        if (now - turnStart[b] > clockMs[b][c]) {
+            Seat& s = seatOf(b, c);
+            clockMs[b][c] -= int(std::lround(now - turnStart[b]));
+            ++s.faults.timeForfeits;
+            lose(s, sideName(s) + " forfeits on time");
+        }
+    }
+}
+
+void Game::runUntilOver() {
+    while (!over) {
+        const double now = nowMs();
+        double wait = 250;
+        for (int b = 0; b < boards; ++b)
+            wait = std::min(wait, turnStart[b] + clockMs[b][arenaBoards[b].sideToMove] - now + 1);
+        pollOnce(int(std::max(0.0, std::ceil(wait))));
+        if (!over) checkFlags();
+    }
+}
+
+void Game::finish(const std::string& res, const std::string& why) {
+    if (over) return;
+    over = true;
+    result = res;
+    reason = why;
+    log.note("game " + std::to_string(round) + " ends " + res + " {" + why + "}");
+}
+
+void Game::lose(Seat& s, const std::string& why) { finish(onTeamOfWhiteA(s) ? "0-1" : "1-0", why); }
+void Game::win(Seat& s, const std::string& why) { finish(onTeamOfWhiteA(s) ? "1-0" : "0-1", why); }
+
+void Game::stopEngines() {
+    for (int i = 0; i < seatCount(); ++i) {
+        Seat& s = seats[i];
+        send(s, "result " + (s.board == 0 ? result : flipResult(result)) + " {" + reason + "}");
+        send(s, "quit");
+    }
+    // Keep logging what the engines say while they shut down.
+    const double deadline = nowMs() + config.quitGraceMs;
+    for (;;) {
+        bool running = false;
+        for (int i = 0; i < seatCount(); ++i)
+            running |= seats[i].process.pid >= 0 && !engineHasExited(seats[i].process);
+        if (!running || nowMs() >= deadline) break;
+        pollOnce(20);
+    }
+    for (int i = 0; i < seatCount(); ++i) {
+        Seat& s = seats[i];
+        const bool stillRunning = s.process.pid >= 0 && !engineHasExited(s.process);
+        if (stillRunning) log.note(s.name + " did not quit; killed");
+        stopEngine(s.process, 0);
+    }
+}
+
+std::string Game::recordText() {
+    std::string tags;
+    auto tag = [&](const char* name, const std::string& value) {
+        tags += std::string("[") + name + " \"" + value + "\"]\n";
+    };
+    char tc[32];
+    std::snprintf(tc, sizeof tc, "%d+%d", config.baseMs / 1000, config.incrementMs / 1000);
+    tag("Event", config.bughouse ? "Arena bughouse match" : "Arena crazyhouse match");
+    tag("Site", "local");
+    tag("Date", date);
+    tag("Round", std::to_string(round));
+    if (config.bughouse) {
+        tag("WhiteA", seatOf(0, WHITE).name);
+        tag("BlackA", seatOf(0, BLACK).name);
+        tag("WhiteB", seatOf(1, WHITE).name);
+        tag("BlackB", seatOf(1, BLACK).name);
+    } else {
+        tag("White", seatOf(0, WHITE).name);
+        tag("Black", seatOf(0, BLACK).name);
+        tag("Variant", "crazyhouse");
+    }
+    tag("TimeControl", tc);
+    tag("Result", result);
+
+    std::string body, lineText;
+    auto word = [&](const std::string& w) {
+        if (!lineText.empty() && lineText.size() + 1 + w.size() > 79) {
+            body += lineText + "\n";
+            lineText.clear();
+        }
+        lineText += (lineText.empty() ? "" : " ") + w;
+    };
+    for (const PlayedMove& pm : moves) {
+        char number[24], clock[24];
+        if (config.bughouse)
+            std::snprintf(number, sizeof number, "%d%c.", pm.number, (pm.board == 0 ? 'A' : 'B') + (pm.color == BLACK ? 32 : 0));
+        else
+            std::snprintf(number, sizeof number, pm.color == WHITE ? "%d." : "%d...", pm.number);
+        std::snprintf(clock, sizeof clock, "{%.1f}", pm.clockMs / 1000.0);
+        // Every move carries its clock comment, so black's moves carry their own number too.
+        word(number);
+        word(pm.san);
+        word(clock);
+    }
+    word("{" + reason + "}");
+    word(result);
+    body += lineText + "\n";
+    return tags + "\n" + body + "\n";
+}
+
+GameOutcome Game::outcome() {
+    GameOutcome o;
+    o.result = result;
+    o.reason = reason;
+    o.points.assign(config.engines.size(), 0.0);
+    o.faults.assign(config.engines.size(), ProtocolFaults{});
+    for (int i = 0; i < seatCount(); ++i) {
+        const Seat& s = seats[i];
+        const double whiteA = result == "1-0" ? 1.0 : result == "0-1" ? 0.0 : 0.5;
+        // Partners share one result, so each takes the team's point.
+        o.points[std::size_t(s.engine)] = onTeamOfWhiteA(s) ? whiteA : 1.0 - whiteA;
+        o.faults[std::size_t(s.engine)] = s.faults;
+    }
+    o.record = recordText();
+    return o;
+}
+
+GameOutcome Game::play() {
+    prepareRulesCode();
+    const std::time_t t = std::time(nullptr);
+    char day[16];
+    std::strftime(day, sizeof day, "%Y.%m.%d", std::localtime(&t));
+    date = day;
+    seatEngines();
+    if (startEngines()) {
+        negotiateFeatures();
+        if (!over) startPlay();
+        runUntilOver();
+    }
+    stopEngines();
+    return outcome();
+}
+
+}  // namespace
+
+GameOutcome playGame(const MatchConfig& config, int round, ArenaLog& log) {
+    Game game(config, round, log);
+    return game.play();
+}
+
+void nameEngines(MatchConfig& config) {
+    std::vector<std::string> base;
+    for (const EngineSpec& e : config.engines) {
+        std::string program = e.command.substr(0, e.command.find_first_of(" \t"));
+        program = program.substr(program.find_last_of('/') + 1);
+        base.push_back(program.empty() ? "engine" : program);
+    }
+    for (std::size_t i = 0; i < config.engines.size(); ++i) {
+        if (!config.engines[i].name.empty()) continue;
+        const bool shared = std::count(base.begin(), base.end(), base[i]) > 1;
+        config.engines[i].name = shared ? base[i] + std::to_string(i + 1) : base[i];
+    }
+}
+
+MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* report) {
+    MatchSummary summary;
+    summary.points.assign(config.engines.size(), 0.0);
+    summary.faults.assign(config.engines.size(), ProtocolFaults{});
+    std::FILE* pgn = config.pgnPath.empty() ? nullptr : std::fopen(config.pgnPath.c_str(), "ae");
+    if (!config.pgnPath.empty() && !pgn && report)
+        std::fprintf(report, "cannot write %s: %s\n", config.pgnPath.c_str(), std::strerror(errno));
+    for (int round = 1; round <= config.games; ++round) {
+        GameOutcome o = playGame(config, round, log);
+        ++summary.games;
+        for (std::size_t i = 0; i < config.engines.size(); ++i) {
+            summary.points[i] += o.points[i];
+            ProtocolFaults& f = summary.faults[i];
+            f.rejectedLegalMoves += o.faults[i].rejectedLegalMoves;
+            f.errorLines += o.faults[i].errorLines;
+            f.illegalMoves += o.faults[i].illegalMoves;
+            f.timeForfeits += o.faults[i].timeForfeits;
+            f.crashes += o.faults[i].crashes;
+        }
+        if (pgn) {
+            std::fputs(o.record.c_str(), pgn);
+            std::fflush(pgn);
+        }
+        if (report) {
+            std::string players;
+            for (std::size_t i = 0; i < config.engines.size(); ++i)
+                players += (i ? " " : "") + config.engines[i].name + " " + (o.points[i] == 0.5 ? "1/2" : o.points[i] > 0 ? "1" : "0");
+            std::fprintf(report, "Game %d: %s {%s}: %s\n", round, o.result.c_str(), o.reason.c_str(), players.c_str());
+            std::fflush(report);
+        }
+    }
+    if (pgn) std::fclose(pgn);
+    if (report) {
+        const std::size_t n = config.engines.size();
+        auto name = [&](std::size_t i) { return config.engines[i].name; };
+        if (config.bughouse)
+            std::fprintf(report, "Score after %d games: %s+%s %.1f - %s+%s %.1f\n", summary.games, name(0).c_str(),
+                         name(1).c_str(), summary.points[0], name(2).c_str(), name(3).c_str(), summary.points[2]);
+        else if (n == 2)
+            std::fprintf(report, "Score after %d games: %s %.1f - %s %.1f\n", summary.games, name(0).c_str(),
+                         summary.points[0], name(1).c_str(), summary.points[1]);
+        for (std::size_t i = 0; i < n; ++i) {
+            const ProtocolFaults& f = summary.faults[i];
+            if (f.rejectedLegalMoves + f.errorLines + f.illegalMoves + f.timeForfeits + f.crashes == 0) continue;
+            std::fprintf(report, "Faults of %s: %d illegal moves, %d time forfeits, %d crashes, %d legal moves refused, %d error lines\n",
+                         name(i).c_str(), f.illegalMoves, f.timeForfeits, f.crashes, f.rejectedLegalMoves, f.errorLines);
+        }
+    }
+    return summary;
+}
+
+}  // namespace vantrel::arena

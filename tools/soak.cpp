@@ -551,6 +551,7 @@ private:
         else useBughouseRules(GameBoard);
         gameState.crazyhouseMode = crazyhouse;
         const int white = between(0, 1);
+        // A depth limit of 1 stops the root search before its first iteration.
         const int sd = clockGame_ ? 0 : between(2, options_.sdMax);
         for (int i = 0; i < 2; ++i) {
             Player& p = players_[i];

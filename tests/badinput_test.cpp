@@ -2,7 +2,7 @@
 // engine: floods of lines with NUL bytes and control characters, moves that
 // read well but cannot be played, hands as full as they can be, a game that
 // runs out of room, and learn and log files that cannot be used. The engine
-// must answer as specified or with a clear message, and go on.
+// must answer with its defined reply or a clear message, and go on.
 #include <poll.h>
 #include <sys/stat.h>
 

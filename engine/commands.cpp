@@ -134,7 +134,9 @@ void commandTellics(const Words& w) {
 }
 
 void commandRating(const Words& w) {
-    gameState.ratingDiff = clampToInt((long long)readNumber(w.w2()) - readNumber(w.w3()));
+    // Symmetric, so that the search may negate it.
+    gameState.ratingDiff = std::clamp((long long)readNumber(w.w2()) - readNumber(w.w3()), -(long long)INT_MAX,
+                                      (long long)INT_MAX);
 }
 
 void commandParameter(const Words& w) { setParameter(w.w1(), readNumber(w.w2())); }

@@ -304,7 +304,9 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         if (gameState.crazyhouseMode == 1 && result.score <= -10000 && s.iteration > 5)
             searchControl.moveTimeBudget *= 2;
         // Iteration 1 always completes, and a sitting engine ignores its clock.
-        if ((timeIsUp(GameBoard) && s.iteration >= 2) || (searchParams.sd != 0 && s.iteration >= searchParams.sd)) {
+        // The depth limit waits for iteration 1 too: a limit of 1 or less would
+        // otherwise end the search with no move at all, again at every pass.
+        if (s.iteration >= 2 && (timeIsUp(GameBoard) || (searchParams.sd != 0 && s.iteration >= searchParams.sd))) {
             if (partnerState.sitting == 0) {
                 searchControl.stopSearch = 1;
                 break;

@@ -69,8 +69,9 @@ TEST(Commands, ClocksAndRatingNeverOverflow) {
     EXPECT_EQ(gameState.ratingDiff, 100);
     run({"rating 99999999999 -99999999999"});
     EXPECT_EQ(gameState.ratingDiff, INT_MAX);
+    // Clamped symmetrically: the root search scores a repetition by its negation.
     run({"rating -2147483648 2147483647"});
-    EXPECT_EQ(gameState.ratingDiff, INT_MIN);
+    EXPECT_EQ(gameState.ratingDiff, -INT_MAX);
 }
 
 struct HoldingCase {

@@ -60,6 +60,19 @@ TEST_F(Play, DepthLimitedGoGivesALegalMoveAfterItsSummary) {
     EXPECT_TRUE(std::regex_search(text, summary)) << text;
 }
 
+// A depth limit below two still finishes the first iteration: without it
+// the engine would report no move and think again at every pass.
+TEST_F(Play, DepthLimitOfOneOrLessStillMoves) {
+    for (const char* limit : {"1", "-3"}) {
+        EngineProcess e{folders, fixedParameters()};
+        e.send(std::string("xboard\nvariant crazyhouse\nsd ") + limit + "\ngo\n");
+        const std::string text = e.takeUntil("\nmove ", 20000);
+        EXPECT_NE(text.find("fply: 1 "), std::string::npos) << limit << ": " << text;
+        const std::string rest = e.takeUntil("\n");
+        EXPECT_TRUE(legalAfter(true, {}, rest.substr(0, rest.size() - 1))) << limit << ": " << rest;
+    }
+}
+
 TEST_F(Play, ClockSearchPrintsThinkingLines) {
     const std::string text = sendAndTakeUntil(
         "variant crazyhouse\nforce\ne2e4\nd7d5\ne4d5\nd8d5\nb1c3\nd5a5\ntime 3000\notim 3000\ngo\n", "\nmove ");

@@ -34,7 +34,11 @@ test: build
 # Only the placement scale escapes it: start-up builds the placement tables
 # from its own draw before any configuration file is read.
 BENCH_GAME := $(CURDIR)/tests/data/bench-game.bpgn
-BENCH_ENV := DB_DIRECTORY=$(CURDIR)/tests/data/bench-config
+# The engine seeds its weight draws from the calendar time; under faketime
+# (Debian package faketime) every bench run starts from the same second, so
+# the node counts repeat exactly. The elapsed-time clock stays real.
+BENCH_CLOCK := $(if $(shell command -v faketime),FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2026-01-01 00:00:00',)
+BENCH_ENV := DB_DIRECTORY=$(CURDIR)/tests/data/bench-config $(BENCH_CLOCK)
 
 bench: build
 	$(BUILD)/vantrel-perft 5

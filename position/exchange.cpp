@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "board/attacks.h"
+#include "board/movesort.h"
 #include "position/params.h"
 
 namespace vantrel {
@@ -73,18 +74,7 @@ Move* orderCaptures(Board& b, Move* list) {
     }
 
     // A stable sort keeps the generator's order among equal scores.
-    if (n >= 2) {
-        bool swapped = true;
-        while (swapped) {
-            swapped = false;
-            for (int i = 0; i + 1 < n; ++i)
-                if (scores[i + 1] > scores[i]) {
-                    std::swap(scores[i], scores[i + 1]);
-                    std::swap(list[i], list[i + 1]);
-                    swapped = true;
-                }
-        }
-    }
+    sortByScoreDescending(list, scores, n);
 
     b.bestCaptureGain[b.ply] = n == 0 ? 0 : std::max(0, scores[0]);
     int winning = 0;

@@ -8,6 +8,7 @@
 
 #include "board/attacks.h"
 #include "board/clock.h"
+#include "board/movesort.h"
 #include "board/enginestate.h"
 #include "board/random.h"
 #include "engine/console.h"
@@ -51,19 +52,6 @@ void rootVariation(Move move) {
     searchStacks.pvLength[0] = n + 1;
 }
 
-void sortRootMoves(Move* list, int n) {
-    int* scores = rootState.scores;
-    bool swapped = true;
-    while (swapped) {
-        swapped = false;
-        for (int i = 0; i + 1 < n; ++i)
-            if (scores[i + 1] > scores[i]) {
-                std::swap(scores[i], scores[i + 1]);
-                std::swap(list[i], list[i + 1]);
-                swapped = true;
-            }
-    }
-}
 
 const char* moodOf(int score) {
     if (score > 500) {
@@ -351,7 +339,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
             }
         }
 
-        sortRootMoves(list, n);
+        sortByScoreDescending(list, rootState.scores, n);
 
         // A mate either way, or every move but one mated within two moves,
         // needs no deeper look.

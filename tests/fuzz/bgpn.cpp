@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/fuzz/fuzzsupport.h"
 #include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/gamerecord.h"
@@ -26,25 +27,14 @@ using namespace vantrel;
 
 namespace {
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
 }  // namespace
 
 // Byte 0: bit 0 reads board B instead of A, bit 1 replays under bughouse
 // rules; the rest is the file.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        // Standard error stays: the fuzzer reports there (the reader's
-        // messages about unterminated tags join it).
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-        buildTables();
-        buildPlacementTables();
-        return true;
-    }();
+    // The reader's messages about unterminated tags join the fuzzer's on
+    // standard error.
+    static const bool ready = (silenceStandardOutput(), buildTablesOnce(), true);
     (void)ready;
     if (size < 1) return 0;
     const char letter = data[0] & 1 ? 'b' : 'A';

@@ -16,6 +16,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/fuzz/fuzzsupport.h"
 #include "board/enginestate.h"
 #include "board/random.h"
 #include "board/tables.h"
@@ -39,10 +40,6 @@ constexpr int OPENING_PLIES[4] = {0, 2, 5, 10};
 // Only the first entries of the tables are used: ageing all of 16 MB at
 // every new game and every "go" or "force" would make each run slow.
 constexpr std::uint32_t USED_ENTRIES = 1024;
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 std::string firstWord(const std::string& line) {
     const std::size_t start = line.find_first_not_of(" \t\r");

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "tests/fuzz/fuzzsupport.h"
 #include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/commands.h"
@@ -21,10 +22,6 @@
 using namespace vantrel;
 
 namespace {
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -74,14 +71,7 @@ bool readHands(const std::string& text, int counts[2][QUEEN + 1]) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool ready = [] {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-        buildTables();
-        buildPlacementTables();
-        return true;
-    }();
+    static const bool ready = (silenceStandardOutput(), buildTablesOnce(), true);
     (void)ready;
     // Byte 0 chooses the hands already there; the rest follows "holding ".
     if (size < 1) return 0;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzzsupport.h"
 #include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/learning.h"
@@ -27,10 +28,6 @@ namespace {
 // Entries in file order that any input can reach (max_len 4096 is 256 of them).
 constexpr std::size_t WATCHED = 1024;
 Move walkList[MOVE_LIST_CAPACITY];
-
-void check(bool ok) {
-    if (!ok) std::abort();
-}
 
 void setUpOnce() {
     const int null = open("/dev/null", O_WRONLY);

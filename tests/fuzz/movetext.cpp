@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tests/fuzz/fuzzsupport.h"
 #include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/notation.h"
@@ -35,10 +36,6 @@ constexpr const char* OPENINGS[8] = {
 
 Move walkList[MOVE_LIST_CAPACITY];
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
 void playOpening(const char* line) {
     char word[8];
     while (*line) {
@@ -60,18 +57,10 @@ void playOpening(const char* line) {
 // byte 1; byte 1: number of walk moves; then one byte per walk move;
 // everything after is the text.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool built = [] {
-        buildTables();
-        buildPlacementTables();
-        return true;
-    }();
-    (void)built;
+    buildTablesOnce();
     if (size < 2) return 0;
     const bool crazyhouse = data[0] & 1;
-    setupInitialPosition(GameBoard);
-    if (crazyhouse) useCrazyhouseRules(GameBoard);
-    else useBughouseRules(GameBoard);
-    gameState.crazyhouseMode = crazyhouse;
+    startFuzzGame(crazyhouse);
     playOpening(OPENINGS[(data[0] >> 1) & 7]);
     // Pieces from the partner's board, or from captures before the opening.
     if (data[0] & 0x10) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/fuzz/fuzzsupport.h"
 #include "board/attacks.h"
 #include "board/enginestate.h"
 #include "board/tables.h"
@@ -19,25 +20,13 @@ namespace {
 
 Move lists[64][MOVE_LIST_CAPACITY];
 
-void check(bool ok) {
-    if (!ok) std::abort();
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool built = [] {
-        buildTables();
-        buildPlacementTables();
-        return true;
-    }();
-    (void)built;
+    buildTablesOnce();
     if (size < 2) return 0;
     const bool crazyhouse = data[0] & 1;
-    setupInitialPosition(GameBoard);
-    if (crazyhouse) useCrazyhouseRules(GameBoard);
-    else useBughouseRules(GameBoard);
-    gameState.crazyhouseMode = crazyhouse;
+    startFuzzGame(crazyhouse);
     // Bughouse hands arrive from the partner's board: any counts up to the cap.
     if (!crazyhouse && (data[1] & 0x80)) {
         for (PieceType t = PAWN; t <= QUEEN; ++t) {

@@ -1,13 +1,15 @@
 // vantrel-bench: searches a fixed set of crazyhouse and bughouse positions to
 // a fixed depth with fixed parameters and prints the node count, which a pure
-// speed change must leave unchanged, and the rate. When sjeng is installed it
-// is given the same positions for the same time, for a rate to compare with
-// (--no-sjeng leaves that out).
+// speed change must leave unchanged, and the rate. When sjeng is installed
+// both engines then think on every position for the same time, for rates to
+// compare with (--no-sjeng leaves that out).
+//   vantrel-bench [--no-sjeng] [--seconds N] [--rounds N] [--hash MB]
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -52,6 +54,13 @@ const BenchPosition POSITIONS[] = {
     {false, "e2e4 e7e5 g1f3 b8c6", "[N][p]", 13},
     {false, "d2d4 d7d5 c1f4 g8f6 e2e3 e7e6", "[PB][NQ]", 12},
     {false, "e2e4 c7c5 g1f3 d7d6 d2d4 c5d4 f3d4 g8f6 b1c3", "[PP][R]", 13},
+};
+
+struct Options {
+    bool compare = true;
+    int seconds = 1;     // sjeng's time per position; whole seconds, as its st takes them
+    int rounds = 1;      // passes over the positions in the comparison
+    int hashMb = 16;     // the engine's table size; sjeng's comes from its own rc file
 };
 
 // Output of the engine's own reports goes to /dev/null while the bench runs.
@@ -151,7 +160,8 @@ struct Child {
     int in = -1, out = -1;
 };
 
-Child startSjeng() {
+// sjeng looks for book files in its working directory: it gets an empty one.
+Child startSjeng(const std::string& directory) {
     int toChild[2], fromChild[2];
     Child c;
     if (pipe(toChild) != 0 || pipe(fromChild) != 0) return c;
@@ -161,8 +171,7 @@ Child startSjeng() {
         dup2(fromChild[1], 1);
         dup2(fromChild[1], 2);
         for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]}) close(fd);
-        // sjeng looks for its book files in the working directory.
-        if (chdir("/tmp") != 0) _exit(127);
+        if (chdir(directory.c_str()) != 0) _exit(127);
         execl(SJENG, SJENG, (char*)nullptr);
         _exit(127);
     }
@@ -206,10 +215,22 @@ long long numberAfter(const std::string& text, const char* label) {
 struct SjengResult {
     long long nodes = -1;
     double ms = 0;
+    std::string tables;  // what sjeng says it allocated
 };
 
-SjengResult runSjeng(const BenchPosition& p, double ms) {
-    Child c = startSjeng();
+// The lines sjeng prints about its tables at start-up, joined.
+std::string tableLines(const std::string& text) {
+    std::string lines;
+    for (std::size_t at = text.find("Allocated "); at != std::string::npos; at = text.find("Allocated ", at + 1)) {
+        const std::size_t end = text.find('\n', at);
+        if (!lines.empty()) lines += "; ";
+        lines += text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+    return lines;
+}
+
+SjengResult runSjeng(const BenchPosition& p, int seconds, const std::string& directory) {
+    Child c = startSjeng(directory);
     SjengResult r;
     if (c.pid <= 0) return r;
     std::string lines = "xboard\nprotover 2\nvariant ";
@@ -222,20 +243,128 @@ SjengResult runSjeng(const BenchPosition& p, double ms) {
         const std::size_t split = hands.find("][");
         lines += "holding " + (split == std::string::npos ? hands : hands.substr(0, split + 1) + " " + hands.substr(split + 1)) + "\n";
     }
-    // sjeng takes whole seconds.
-    const int seconds = ms < 1000 ? 1 : int(ms / 1000 + 0.5);
     lines += "post\nst " + std::to_string(seconds) + "\ngo\n";
     sendTo(c, lines);
-    const std::string text = readUntilMove(c, seconds * 1000 + 15000);
+    // It may take longer than st after a fail low; its report says how long.
+    const std::string text = readUntilMove(c, 4 * seconds * 1000 + 15000);
     sendTo(c, "quit\n");
     close(c.in);
     close(c.out);
     waitpid(c.pid, nullptr, 0);
     r.nodes = numberAfter(text, "\nNodes: ");
+    r.tables = tableLines(text);
     // "Used time : N" in centiseconds.
     const long long used = numberAfter(text, "Used time : ");
     r.ms = used < 0 ? seconds * 1000.0 : used * 10.0;
     return r;
+}
+
+// ------------------------------------------------------- fixed time
+
+// The root search sets its own budget from the clocks (and in bughouse from a
+// random draw) and may double it; pinned at every node, the budget is the
+// same for every position and both rule sets.
+double pinnedBudgetMs = 0;
+void pinBudget(int, int, int, int, int) { searchControl.moveTimeBudget = pinnedBudgetMs; }
+
+struct Rate {
+    std::uint64_t nodes = 0;
+    double ms = 0;
+};
+
+Rate thinkFor(const BenchPosition& p, double ms) {
+    Rate r;
+    if (!setUp(p)) return r;
+    searchParams.sd = 0;
+    pinnedBudgetMs = ms;
+    searchState.nodeObserver = pinBudget;
+    const double start = nowMilliseconds();
+    Move m = MOVE_END;
+    {
+        Silence quiet;
+        think(m);
+    }
+    r.ms = nowMilliseconds() - start;
+    searchState.nodeObserver = nullptr;
+    r.nodes = searchCounters.nodeCount + searchCounters.quiesceMoves;
+    return r;
+}
+
+double perSecond(std::uint64_t nodes, double ms) { return ms > 0 ? nodes * 1000.0 / ms : 0; }
+
+struct Spread {
+    double sum = 0, low = 0, high = 0;
+    int n = 0;
+    void add(double x) {
+        low = n == 0 ? x : std::min(low, x);
+        high = n == 0 ? x : std::max(high, x);
+        sum += x;
+        ++n;
+    }
+    double mean() const { return n ? sum / n : 0; }
+};
+
+// sjeng first, with st in whole seconds; the engine then thinks exactly as
+// long as sjeng's report says it did, so both spend the same time.
+int compareWithSjeng(const Options& o) {
+    char directory[] = "/tmp/vantrel-bench-sjeng.XXXXXX";
+    if (!mkdtemp(directory)) {
+        std::perror("vantrel-bench: scratch directory for sjeng");
+        return 1;
+    }
+    constexpr int N = int(sizeof POSITIONS / sizeof POSITIONS[0]);
+    Spread ours[N], theirs[N], ratio[N];
+    Rate ourTotal, theirTotal;
+    std::string tables;
+    for (int round = 1; round <= o.rounds; ++round) {
+        for (int i = 0; i < N; ++i) {
+            const SjengResult s = runSjeng(POSITIONS[i], o.seconds, directory);
+            if (s.nodes < 0) {
+                std::printf("sjeng gave no node count for position %d\n", i + 1);
+                continue;
+            }
+            if (tables.empty()) tables = s.tables;
+            const Rate v = thinkFor(POSITIONS[i], s.ms);
+            const double vr = perSecond(v.nodes, v.ms), sr = perSecond(std::uint64_t(s.nodes), s.ms);
+            std::printf("round %d position %d: vantrel %" PRIu64 " nodes in %.0f ms, sjeng %lld nodes in %.0f ms\n",
+                        round, i + 1, v.nodes, v.ms, s.nodes, s.ms);
+            ours[i].add(vr);
+            theirs[i].add(sr);
+            if (sr > 0) ratio[i].add(vr / sr);
+            ourTotal.nodes += v.nodes;
+            ourTotal.ms += v.ms;
+            theirTotal.nodes += std::uint64_t(s.nodes);
+            theirTotal.ms += s.ms;
+        }
+    }
+    rmdir(directory);
+
+    std::printf("\nSame time for both on every position (sjeng st %d, the engine as long as sjeng took); %d round(s)\n",
+                o.seconds, o.rounds);
+    std::printf("tables: vantrel %d MB transposition (two tables of 16-byte entries); sjeng: %s\n", o.hashMb,
+                tables.empty() ? "not reported" : tables.c_str());
+    std::printf("%-10s %12s %12s %8s %17s\n", "position", "vantrel n/s", "sjeng n/s", "ratio", "ratio min-max");
+    for (int i = 0; i < N; ++i) {
+        if (ours[i].n == 0) continue;
+        std::printf("%-10d %12.0f %12.0f %8.2f %8.2f-%-8.2f\n", i + 1, ours[i].mean(), theirs[i].mean(),
+                    ratio[i].mean(), ratio[i].low, ratio[i].high);
+    }
+    const double vr = perSecond(ourTotal.nodes, ourTotal.ms), sr = perSecond(theirTotal.nodes, theirTotal.ms);
+    std::printf("%-10s %12.0f %12.0f %8.2f\n", "overall", vr, sr, sr > 0 ? vr / sr : 0);
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: vantrel-bench [--no-sjeng] [--seconds N] [--rounds N] [--hash MB]\n");
+    return 2;
+}
+
+bool numberArgument(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end || v < low || v > high) return false;
+    out = int(v);
+    return true;
 }
 
 }  // namespace
@@ -243,17 +372,23 @@ SjengResult runSjeng(const BenchPosition& p, double ms) {
 
 int main(int argc, char** argv) {
     using namespace vantrel;
-    // --no-sjeng leaves the comparison out, for profiling the engine alone.
-    const bool compare = !(argc > 1 && std::strcmp(argv[1], "--no-sjeng") == 0);
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const bool hasValue = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--no-sjeng")) o.compare = false;
+        else if (!std::strcmp(argv[i], "--seconds") && hasValue && numberArgument(argv[i + 1], 1, 60, o.seconds)) ++i;
+        else if (!std::strcmp(argv[i], "--rounds") && hasValue && numberArgument(argv[i + 1], 1, 100, o.rounds)) ++i;
+        else if (!std::strcmp(argv[i], "--hash") && hasValue && numberArgument(argv[i + 1], 16, 4096, o.hashMb)) ++i;
+        else return usage();
+    }
     buildTables();
     fixParameters();
     {
         Silence quiet;
-        if (allocateHashTables(16777216) != 0) return 1;
+        if (allocateHashTables(std::uint64_t(o.hashMb) << 20) != 0) return 1;
     }
     std::uint64_t totalNodes = 0;
     double totalMs = 0;
-    std::vector<double> times;
     int index = 0;
     for (const BenchPosition& p : POSITIONS) {
         ++index;
@@ -272,31 +407,12 @@ int main(int argc, char** argv) {
                     p.crazyhouse ? "crazyhouse" : "bughouse", p.depth, nodes, ms, text);
         totalNodes += nodes;
         totalMs += ms;
-        times.push_back(ms);
     }
-    const double nps = totalNodes * 1000.0 / (totalMs > 0 ? totalMs : 1);
     std::printf("\nNodes searched: %" PRIu64 "\n", totalNodes);
-    std::printf("Nodes/second: %.0f\n", nps);
+    std::printf("Nodes/second: %.0f\n", perSecond(totalNodes, totalMs));
+    std::fflush(stdout);
 
-    if (!compare || access(SJENG, X_OK) != 0) return 0;
-    long long sjengNodes = 0;
-    double sjengMs = 0;
-    index = 0;
-    for (const BenchPosition& p : POSITIONS) {
-        const SjengResult r = runSjeng(p, times[std::size_t(index)]);
-        ++index;
-        if (r.nodes < 0) {
-            std::printf("sjeng gave no node count for position %d\n", index);
-            continue;
-        }
-        std::printf("sjeng position %d: %lld nodes, %.0f ms\n", index, r.nodes, r.ms);
-        sjengNodes += r.nodes;
-        sjengMs += r.ms;
-    }
-    if (sjengMs > 0 && sjengNodes > 0) {
-        const double sjengNps = sjengNodes * 1000.0 / sjengMs;
-        std::printf("\nsjeng nodes/second: %.0f\n", sjengNps);
-        std::printf("rate against sjeng: %.2f\n", nps / sjengNps);
-    }
-    return 0;
+    if (!o.compare || access(SJENG, X_OK) != 0) return 0;
+    std::printf("\n");
+    return compareWithSjeng(o);
 }

@@ -4,6 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/enginestate.h"
+#include "board/legality.h"
 #include "board/movegen.h"
 #include "position/exchange.h"
 
@@ -19,6 +20,19 @@ Move probeList[MOVE_LIST_CAPACITY];
 
 }  // namespace
 
+bool leavesKingSafe(Board& b, const KingSafety& safety, Move m) {
+    switch (judgeMove(b, safety, m)) {
+    case Verdict::LEGAL: return true;
+    case Verdict::ILLEGAL: return false;
+    case Verdict::NEEDS_MAKE: break;
+    }
+    const Color mover = b.sideToMove;
+    make(b, m);
+    const bool safe = inCheck(b, mover) == 0;
+    unmake(b);
+    return safe;
+}
+
 int legalMoves(Board& b, Move* out) {
     // Each candidate is made, and make writes the entries one ply above.
     assert(b.ply < MAX_PLIES - 1);
@@ -29,7 +43,9 @@ int legalMoves(Board& b, Move* out) {
     const int total = nc + nq + nu;
     if (total == 0) return 0;
 
-    const Color mover = b.sideToMove;
+    // The same answer as making each candidate and asking whether the
+    // mover's king is attacked; most are decided without the make.
+    const KingSafety safety = kingSafetyOf(b);
     int n = 0;
     for (int i = 0; i < total; ++i) {
         const Move m = candidates[i];
@@ -37,9 +53,7 @@ int legalMoves(Board& b, Move* out) {
         // "black") can offer the king itself; taking it would leave a side
         // without one.
         if (b.pieceOn[moveTo(m)] == KING) continue;
-        make(b, m);
-        if (inCheck(b, mover) == 0) out[n++] = m;
-        unmake(b);
+        if (leavesKingSafe(b, safety, m)) out[n++] = m;
     }
     return n;
 }

@@ -6,6 +6,11 @@
 
 namespace vantrel {
 
+struct KingSafety;
+// Whether the side to move's king is unattacked after m, as make would leave
+// it; plays m only when the cheap tests cannot tell.
+bool leavesKingSafe(Board& b, const KingSafety& safety, Move m);
+
 // out holds MOVE_LIST_CAPACITY words. Writes the legal moves one after another, without an end mark; returns their number.
 int legalMoves(Board& b, Move* out);
 int isLegalMove(Board& b, Move mv);

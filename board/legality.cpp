@@ -1,0 +1,40 @@
+#include "board/legality.h"
+
+#include "board/attacks.h"
+
+namespace vantrel {
+
+KingSafety kingSafetyOf(const Board& b) {
+    const Color m = b.sideToMove, o = otherColor(m);
+    const Square k = b.kingSquare[m];
+    KingSafety s{};
+    s.king = k;
+    const Bitboard checkers = b.occupied[o] & attackersOf(b, k);
+    s.checkerCount = popCount(checkers);
+    // attackersOf leaves kings out; a count that differs has another source.
+    s.exact = s.checkerCount == b.attackCount[o][k];
+    s.checkMask = ~Bitboard(0);
+    if (s.checkerCount == 1) {
+        const Square c = lowestSquare(checkers);
+        s.checkMask = rayTo[k][c];
+        s.dropBlocks = rayTo[k][c] & ~oneBit[c];
+    }
+    // attackCount stops a slider's ray at the king, so the square behind the
+    // king on the checker's line looks safe until the king has left.
+    for (Bitboard sliders = checkers & ~b.pieceBits[PAWN] & ~b.pieceBits[KNIGHT]; sliders;)
+        s.behindKing |= beyond[popLowest(sliders)][k];
+
+    // Enemy sliders on an open board line with the king pin the one piece between.
+    const Bitboard all = allOccupied(b), enemy = b.occupied[o];
+    const Bitboard straight = enemy & (b.pieceBits[ROOK] | b.pieceBits[QUEEN]) & (fileAttacks[k][0] | rankAttacks[k][0]);
+    const Bitboard diagonal =
+        enemy & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]) & (diagAttacksA1H8[k][0] | diagAttacksA8H1[k][0]);
+    for (Bitboard snipers = straight | diagonal; snipers;) {
+        const Square p = popLowest(snipers);
+        const Bitboard between = rayTo[k][p] & ~oneBit[p] & all;
+        if (between && !(between & (between - 1))) s.pinned |= between & b.occupied[m];
+    }
+    return s;
+}
+
+}  // namespace vantrel

@@ -82,6 +82,8 @@ Move* quietPass(const Board& b, Move* list, bool preferred) {
     return list;
 }
 
+}  // namespace
+
 // The rights guarantee king and rook stand at home, because make clears them
 // whenever either moves or the rook is taken; only the path needs testing.
 // The b-file square must be free for the rook but the king never crosses it.
@@ -100,6 +102,8 @@ Move* castlingMoves(const Board& b, Move* list) {
         *list++ = encodeMove(king, makeSquare(2, r), KING);
     return list;
 }
+
+namespace {
 
 Move* safeKingSteps(const Board& b, Move* list, Bitboard targets) {
     const Color m = b.sideToMove, o = otherColor(m);

@@ -13,6 +13,8 @@ Move* pawnMovesToWhite(const Board& b, Move* list, Bitboard targets, PieceType p
 Move* pawnMovesToBlack(const Board& b, Move* list, Bitboard targets, PieceType promo);
 Move* pawnCapturesWhite(const Board& b, Move* list, Bitboard targets);
 Move* pawnCapturesBlack(const Board& b, Move* list, Bitboard targets);
+// King side, then queen side, when the king is not in check and its path is free and safe.
+Move* castlingMoves(const Board& b, Move* list);
 
 // Captures (en passant included) and queen/knight promotions.
 int generateCaptures(const Board& b, Move* list);

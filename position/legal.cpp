@@ -6,6 +6,7 @@
 #include "board/enginestate.h"
 #include "board/legality.h"
 #include "board/movegen.h"
+#include "board/tables.h"
 #include "position/exchange.h"
 
 namespace vantrel {
@@ -54,6 +55,87 @@ int legalMoves(Board& b, Move* out) {
         // without one.
         if (b.pieceOn[moveTo(m)] == KING) continue;
         if (leavesKingSafe(b, safety, m)) out[n++] = m;
+    }
+    return n;
+}
+
+namespace {
+
+// Pawn moves of one side from `pawns` that land on `allowed`, counted as
+// generated: four for each promotion (queen, knight, rook, bishop). En
+// passant is left to the caller.
+int countPawnMoves(const Board& b, Bitboard pawns, Bitboard allowed, Bitboard captureTargets) {
+    const Bitboard empty = ~allOccupied(b);
+    Bitboard single, twice, towardsA, towardsH, lastRank;
+    if (b.sideToMove == WHITE) {
+        single = (pawns << 1) & empty;
+        twice = ((single & ~RANK_8) << 1) & RANK_4 & empty;
+        towardsA = (pawns & ~FILE_A) >> 7;
+        towardsH = (pawns & ~FILE_H) << 9;
+        lastRank = RANK_8;
+    } else {
+        single = (pawns >> 1) & empty;
+        twice = ((single & ~RANK_1) >> 1) & RANK_5 & empty;
+        towardsA = (pawns & ~FILE_A) >> 9;
+        towardsH = (pawns & ~FILE_H) << 7;
+        lastRank = RANK_1;
+    }
+    single &= allowed;
+    twice &= allowed;
+    towardsA &= allowed & captureTargets;
+    towardsH &= allowed & captureTargets;
+    const int plain = popCount(single & ~lastRank) + popCount(twice) + popCount(towardsA & ~lastRank) +
+                      popCount(towardsH & ~lastRank);
+    const int promotions = popCount(single & lastRank) + popCount(towardsA & lastRank) + popCount(towardsH & lastRank);
+    return plain + 4 * promotions;
+}
+
+}  // namespace
+
+int countLegalMoves(Board& b) {
+    const KingSafety safety = kingSafetyOf(b);
+    if (!safety.exact) return legalMoves(b, probeList);
+    const Color m = b.sideToMove, o = otherColor(m);
+    const Square k = safety.king;
+    const Bitboard own = b.occupied[m], empty = ~allOccupied(b);
+    // Moves onto the enemy king are never in the list.
+    const Bitboard notOwnNorKing = ~own & ~(b.occupied[o] & b.pieceBits[KING]);
+    const Bitboard enemy = b.occupied[o] & ~b.pieceBits[KING];
+
+    int n = 0;
+    for (Bitboard steps = kingAttacks[k] & notOwnNorKing; steps;) {
+        const Square to = popLowest(steps);
+        n += b.attackCount[o][to] == 0 && !(safety.behindKing & oneBit[to]);
+    }
+    if (safety.checkerCount > 1) return n;
+
+    Move castles[2];
+    for (Move* c = castles; c < castlingMoves(b, castles); ++c) n += leavesKingSafe(b, safety, *c);
+
+    const Bitboard dropTargets = safety.checkerCount ? safety.dropBlocks : empty;
+    if (b.holdings[m][PAWN]) n += popCount(dropTargets & RANKS_2_TO_7);
+    for (PieceType t : {ROOK, KNIGHT, BISHOP, QUEEN})
+        if (b.holdings[m][t]) n += popCount(dropTargets);
+
+    const Bitboard allowed = safety.checkMask & notOwnNorKing;
+    for (Bitboard pieces = own & ~b.pieceBits[PAWN] & ~b.pieceBits[KING]; pieces;) {
+        const Square from = popLowest(pieces);
+        Bitboard targets = pieceAttacks(b, b.pieceOn[from], from) & allowed;
+        if (safety.pinned & oneBit[from]) targets &= rayTo[k][from] | beyond[k][from];
+        n += popCount(targets);
+    }
+
+    const Bitboard pawns = own & b.pieceBits[PAWN];
+    n += countPawnMoves(b, pawns & ~safety.pinned, allowed, enemy);
+    for (Bitboard pinned = pawns & safety.pinned; pinned;) {
+        const Square from = popLowest(pinned);
+        n += countPawnMoves(b, oneBit[from], allowed & (rayTo[k][from] | beyond[k][from]), enemy);
+    }
+    if (b.epSquare != NO_EP) {
+        Move captures[2];
+        const Bitboard ep = oneBit[b.epSquare];
+        Move* end = m == WHITE ? pawnCapturesWhite(b, captures, ep) : pawnCapturesBlack(b, captures, ep);
+        for (Move* c = captures; c < end; ++c) n += leavesKingSafe(b, safety, *c);
     }
     return n;
 }

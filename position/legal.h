@@ -13,6 +13,8 @@ bool leavesKingSafe(Board& b, const KingSafety& safety, Move m);
 
 // out holds MOVE_LIST_CAPACITY words. Writes the legal moves one after another, without an end mark; returns their number.
 int legalMoves(Board& b, Move* out);
+// The number legalMoves would return, counted without listing or ordering the moves.
+int countLegalMoves(Board& b);
 int isLegalMove(Board& b, Move mv);
 // Mate under the rules in force: in bughouse a check a drop could block is no mate.
 int isCheckmate(Board& b);

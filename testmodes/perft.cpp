@@ -17,9 +17,10 @@ namespace {
 Move perftLists[MAX_HEIGHT + 1][MOVE_LIST_CAPACITY];
 
 std::uint64_t perftAt(Board& b, int depth) {
+    // The last ply is counted, not listed: no move there is made or ordered.
+    if (depth <= 1) return std::uint64_t(countLegalMoves(b));
     Move* list = perftLists[depth];
     const int n = legalMoves(b, list);
-    if (depth <= 1) return std::uint64_t(n);
     std::uint64_t nodes = 0;
     for (int i = 0; i < n; ++i) {
         make(b, list[i]);

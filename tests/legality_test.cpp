@@ -78,6 +78,7 @@ TEST_P(LegalityWalk, JudgeAgreesWithMakeOnEveryCandidate) {
             ASSERT_EQ(compareAllCandidates(GameBoard, judged, made), 0) << "game " << game << " ply " << ply;
             if (random() % 16 == 0) setSideToMove(GameBoard, otherColor(GameBoard.sideToMove));
             const int n = legalMoves(GameBoard, legal);
+            ASSERT_EQ(countLegalMoves(GameBoard), n) << "game " << game << " ply " << ply;
             if (n == 0) break;
             make(GameBoard, legal[random() % n]);
         }
@@ -109,6 +110,7 @@ TEST_P(LegalityPosition, MatchesMake) {
     for (int i = 0; i < n; ++i) found |= moveTo(legal[i]) == squareAt(c.move + 2) &&
                                         (c.move[1] == '@' ? isDrop(legal[i]) : moveFrom(legal[i]) == squareAt(c.move));
     EXPECT_EQ(found, c.legal) << c.move;
+    EXPECT_EQ(countLegalMoves(GameBoard), n);
     long judged = 0, made = 0;
     EXPECT_EQ(compareAllCandidates(GameBoard, judged, made), 0);
 }

@@ -130,6 +130,52 @@ void movePiece(Board& b, Color c, PieceType t, Square from, Square to, bool hash
 
 // ---- Make ----
 
+std::uint64_t keyAfterMove(const Board& b, Move m) {
+    const HashKeyTables& t = hashKeyTables;
+    const Color s = b.sideToMove, o = otherColor(s);
+    const int from = moveFrom(m), to = moveTo(m), piece = movePiece(m), promo = movePromotion(m);
+    std::uint64_t key = b.hashKey ^ t.epKeys[b.epSquare];
+    if (from == DROP_MARK) {
+        // The key of the count the hand drops from.
+        return key ^ t.pieceKeys[s][piece][to] ^ t.holdingKeys[s][piece][b.holdings[s][piece]] ^ t.epKeys[NO_EP];
+    }
+    const bool enPassant = piece == PAWN && to == b.epSquare;
+    const int captured = enPassant ? PAWN : b.pieceOn[to];
+    key ^= t.pieceKeys[s][piece][from] ^ t.pieceKeys[s][promo ? promo : piece][to];
+    if (captured) {
+        key ^= t.pieceKeys[o][captured][enPassant ? (s == WHITE ? to - 1 : to + 1) : to];
+        if (usesCrazyhouseRules(b)) {
+            const PieceType gained = (b.promoted & oneBit[to]) ? PAWN : captured;
+            key ^= t.holdingKeys[s][gained][b.holdings[s][gained] + 1];
+        }
+    }
+
+    int newEp = NO_EP;
+    bool lost[2][2] = {};
+    if (captured == ROOK) {
+        const Square k = b.kingSquare[o];
+        if (to == k + 24) lost[o][1] = true;
+        else if (to == k - 32) lost[o][0] = true;
+    }
+    if (piece == KING) {
+        if (to == from + 16) key ^= t.pieceKeys[s][ROOK][from + 24] ^ t.pieceKeys[s][ROOK][from + 8];
+        else if (to == from - 16) key ^= t.pieceKeys[s][ROOK][from - 32] ^ t.pieceKeys[s][ROOK][from - 8];
+        lost[s][0] = lost[s][1] = true;
+    } else if (piece == ROOK) {
+        if (from == 0) lost[WHITE][0] = true;
+        else if (from == 56) lost[WHITE][1] = true;
+        else if (from == 7) lost[BLACK][0] = true;
+        else if (from == 63) lost[BLACK][1] = true;
+    } else if (piece == PAWN) {
+        if (to == from + 2) newEp = to - 1;
+        else if (to == from - 2) newEp = to + 1;
+    }
+    for (Color c : {WHITE, BLACK})
+        for (int side : {0, 1})
+            if (lost[c][side] && b.castleRights[c][side]) key ^= t.castleKeys[c][side];
+    return key ^ t.epKeys[newEp];
+}
+
 namespace {
 
 void clearRight(Board& b, Color c, int side) {

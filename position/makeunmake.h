@@ -15,6 +15,10 @@ void unmakeBughouse(Board& b);
 int makeCrazyhouse(Board& b, Move m);
 void unmakeCrazyhouse(Board& b);
 
+// The hashKey that make(m) will leave, computed without changing b: lets a
+// caller fetch the child's table entry while the move is still being made.
+std::uint64_t keyAfterMove(const Board& b, Move m);
+
 void makeNullMove(Board& b);
 void unmakeNullMove(Board& b);
 

@@ -77,6 +77,11 @@ extern TranspositionTables tt;
 int allocateHashTables(std::uint64_t bytes);
 
 HashEntry* probeHash(const Board& b);  // nullptr when the position is not stored
+// Starts loading the slot of a position about to be reached, so that the
+// probe on arrival does not wait for memory. Changes nothing.
+inline void prefetchHash(Color sideToMove, std::uint64_t key) {
+    if (const HashEntry* table = tt.hashTables[sideToMove]) __builtin_prefetch(&table[std::uint32_t(key) & tt.hashMask]);
+}
 void storeHash(const Board& b, int depth, Move move, int score, int alpha, int beta);
 void ageHashTables();
 

@@ -51,8 +51,15 @@ bool update(Node& node, Move m, int score) {
     return node.best >= node.beta;
 }
 
+// The child's table slot is known before the move is made; fetching it now
+// lets the memory access overlap make's work.
+void makeAndPrefetch(Board& b, Move m) {
+    prefetchHash(otherColor(b.sideToMove), keyAfterMove(b, m));
+    make(b, m);
+}
+
 bool searchChild(Node& node, Move m, int depth) {
-    make(SearchBoard, m);
+    makeAndPrefetch(SearchBoard, m);
     const int score = -search(-node.beta, -node.alpha, depth, node.height + 1, 0);
     unmake(SearchBoard);
     return update(node, m, score);
@@ -107,6 +114,7 @@ void checkNode(Node& node, int depth, int step, Move hashMove) {
 // Returns true when the null move refuted the node; its score is then in node.best.
 bool nullMoveRefutes(Node& node, int depth, int origAlpha, int origBeta) {
     Board& b = SearchBoard;
+    prefetchHash(otherColor(b.sideToMove), b.hashKey);
     makeNullMove(b);
     const int score = -search(-node.beta, 1 - node.beta, depth - 4 * searchParams.nullreduct - 4,
                               node.height + 1, 1);
@@ -133,7 +141,7 @@ void fullWidthNode(Node& node, int depth, int step, Move hashMove, int noNull, i
     for (int i = 0; i < n; ++i) {
         const Move m = list[i];
         if (isMove(hashMove) && m == hashMove) continue;
-        make(b, m);
+        makeAndPrefetch(b, m);
         const int d = depth + step - quietReduction(m);
         const int score = -search(-node.beta, -node.alpha, d, node.height + 1, 0);
         unmake(b);

@@ -37,7 +37,8 @@ Board snapshots[8];
 Move walkLists[8][MOVE_LIST_CAPACITY];
 
 // Visits every node to the given depth: each node must be consistent from
-// scratch, and each make/unmake pair must restore the node exactly.
+// scratch, each make must give the key predicted before it, and each
+// make/unmake pair must restore the node exactly.
 int walk(Board& b, int depth, int level = 0) {
     if (!boardIsConsistent(b)) return 1;
     if (depth == 0) return 0;
@@ -45,7 +46,9 @@ int walk(Board& b, int depth, int level = 0) {
     const int n = legalMoves(b, walkLists[level]);
     for (int i = 0; i < n; ++i) {
         snapshots[level] = b;
+        const std::uint64_t predicted = keyAfterMove(b, walkLists[level][i]);
         make(b, walkLists[level][i]);
+        faults += b.hashKey != predicted;
         faults += walk(b, depth - 1, level + 1);
         unmake(b);
         if (!sameRestingState(snapshots[level], b)) ++faults;

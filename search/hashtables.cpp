@@ -1,6 +1,7 @@
 #include "search/hashtables.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -21,9 +23,27 @@ TranspositionTables tt;
 
 namespace {
 
+// A probe lands anywhere in a table of megabytes; on small pages it would
+// miss the address cache as well as the data cache, so the tables start on a
+// large-page boundary and ask the system for large pages.
+constexpr std::size_t LARGE_PAGE_BYTES = std::size_t(2) << 20;
+
+HashEntry* allocateEntries(std::uint64_t entries) {
+    const std::uint64_t bytes = entries * sizeof(HashEntry);
+    if (bytes > SIZE_MAX - LARGE_PAGE_BYTES) return nullptr;
+    // aligned_alloc wants a size that the alignment divides.
+    const std::size_t rounded = (std::size_t(bytes) + LARGE_PAGE_BYTES - 1) / LARGE_PAGE_BYTES * LARGE_PAGE_BYTES;
+    void* memory = std::aligned_alloc(LARGE_PAGE_BYTES, rounded);
+#ifdef MADV_HUGEPAGE
+    // Only a hint: without large pages the table works as well, if slower.
+    if (memory) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+    return static_cast<HashEntry*>(memory);
+}
+
 void releaseTables() {
     for (Color c : {WHITE, BLACK}) {
-        delete[] tt.hashTables[c];
+        std::free(tt.hashTables[c]);
         delete[] tt.learnTables[c];
         tt.hashTables[c] = nullptr;
         tt.learnTables[c] = nullptr;
@@ -126,7 +146,7 @@ int allocateHashTables(std::uint64_t bytes) {
     for (Color c : {WHITE, BLACK})
         if (!(tt.learnTables[c] = new (std::nothrow) LearnEntry[LEARN_ENTRIES])) return notEnoughMemory();
     for (Color c : {WHITE, BLACK})
-        if (!(tt.hashTables[c] = new (std::nothrow) HashEntry[entries])) return notEnoughMemory();
+        if (!(tt.hashTables[c] = allocateEntries(entries))) return notEnoughMemory();
 
     const int age = previousAge();
     for (Color c : {WHITE, BLACK}) {

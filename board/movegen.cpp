@@ -4,7 +4,7 @@
 
 #include "board/attacks.h"
 #include "board/history.h"
-#include "position/makeunmake.h"
+#include "board/occupancy.h"
 
 namespace vantrel {
 

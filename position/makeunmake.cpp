@@ -8,23 +8,7 @@
 
 namespace vantrel {
 
-// ---- Bit sets and attack counts of one piece ----
-
-void setSquareBits(Board& b, Color c, PieceType t, Square s) {
-    b.occupied[c] |= oneBit[s];
-    b.pieceBits[t] |= oneBit[s];
-    b.occupiedR90 |= 1ULL << (rankOf(s) * 8 + fileOf(s));
-    b.occupiedA1H8 |= 1ULL << diagIndexA1H8[s];
-    b.occupiedA8H1 |= 1ULL << diagIndexA8H1[s];
-}
-
-void clearSquareBits(Board& b, Color c, PieceType t, Square s) {
-    b.occupied[c] ^= oneBit[s];
-    b.pieceBits[t] ^= oneBit[s];
-    b.occupiedR90 ^= 1ULL << (rankOf(s) * 8 + fileOf(s));
-    b.occupiedA1H8 ^= 1ULL << diagIndexA1H8[s];
-    b.occupiedA8H1 ^= 1ULL << diagIndexA8H1[s];
-}
+// ---- Attack counts of one piece ----
 
 Bitboard addPieceAttacks(Board& b, Color c, PieceType t, Square s) {
     Bitboard attacked = attacksOf(b, c, t, s);
@@ -62,70 +46,120 @@ void subtractValue(Board& b, Color c, PieceType t, Square s) {
     }
 }
 
-// Sliders that ran through s now stop at it (delta -1) or run past it again (+1).
+// Sliders that ran through the empty square s now stop at it (delta -1) or
+// run past it again (+1). With s empty, a slider's ray beyond s is what s
+// itself sees along the same line, so s's four lines, looked up once, serve
+// every slider of both colours.
 void adjustRaysThrough(Board& b, Square s, int delta) {
+    const bool white = b.attackCount[WHITE][s] != 0, black = b.attackCount[BLACK][s] != 0;
+    if (!white && !black) return;  // no slider sees s
+    const Bitboard straight = fileLine(b, s) | rankLine(b, s);
+    const Bitboard diagonal = diagLineA1H8(b, s) | diagLineA8H1(b, s);
+    const Bitboard seeing = (straight & (b.pieceBits[ROOK] | b.pieceBits[QUEEN])) |
+                            (diagonal & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]));
+    const Bitboard view = straight | diagonal;
     for (Color k : {WHITE, BLACK}) {
-        if (b.attackCount[k][s] == 0) continue;  // no slider of k sees s
-        for (Bitboard x = raysThrough(b, k, s); x;) b.attackCount[k][popLowest(x)] += delta;
+        if (!(k == WHITE ? white : black)) continue;
+        Bitboard rays = 0;
+        for (Bitboard sliders = seeing & b.occupied[k]; sliders;) rays |= view & beyond[popLowest(sliders)][s];
+        for (; rays;) b.attackCount[k][popLowest(rays)] += delta;
     }
 }
 
-}  // namespace
-
-Bitboard putPiece(Board& b, Color c, PieceType t, Square s, bool hash, bool att) {
+// The primitives with their two switches fixed at compile time: make keeps
+// the key and the attack counts as it goes, unmake restores both whole from
+// the undo record.
+template <bool HASH, bool ATT>
+[[gnu::always_inline]] inline Bitboard put(Board& b, Color c, PieceType t, Square s) {
     b.pieceOn[s] = t;
     addValue(b, c, t, s);
     Bitboard attacked = 0;
-    if (att) {
+    if constexpr (ATT) {
         // Both steps see s still empty, so the rays that the new piece cuts are found.
         attacked = addPieceAttacks(b, c, t, s);
         adjustRaysThrough(b, s, -1);
     }
     setSquareBits(b, c, t, s);
-    if (hash) togglePieceKey(b, c, t, s);
+    if constexpr (HASH) togglePieceKey(b, c, t, s);
     return attacked;
 }
 
-Bitboard removePiece(Board& b, Color c, PieceType t, Square s, bool hash, bool att) {
+template <bool HASH, bool ATT>
+[[gnu::always_inline]] inline Bitboard lift(Board& b, Color c, PieceType t, Square s) {
     b.pieceOn[s] = 0;
     subtractValue(b, c, t, s);
     clearSquareBits(b, c, t, s);
     Bitboard attacked = 0;
-    if (att) {
+    if constexpr (ATT) {
         attacked = removePieceAttacks(b, c, t, s);
         adjustRaysThrough(b, s, +1);
     }
-    if (hash) togglePieceKey(b, c, t, s);
+    if constexpr (HASH) togglePieceKey(b, c, t, s);
     return attacked;
 }
 
-Bitboard replacePiece(Board& b, Color rc, PieceType rt, Color nc, PieceType nt, Square s, bool hash,
-                      bool att) {
+template <bool HASH, bool ATT>
+[[gnu::always_inline]] inline Bitboard replace(Board& b, Color rc, PieceType rt, Color nc, PieceType nt, Square s) {
     b.pieceOn[s] = nt;
     subtractValue(b, rc, rt, s);
     addValue(b, nc, nt, s);
     Bitboard attacked = 0;
     // s stays occupied throughout, so no ray through it changes.
     clearSquareBits(b, rc, rt, s);
-    if (att) attacked |= removePieceAttacks(b, rc, rt, s);
+    if constexpr (ATT) attacked |= removePieceAttacks(b, rc, rt, s);
     setSquareBits(b, nc, nt, s);
-    if (att) attacked |= addPieceAttacks(b, nc, nt, s);
-    if (hash) {
+    if constexpr (ATT) attacked |= addPieceAttacks(b, nc, nt, s);
+    if constexpr (HASH) {
         togglePieceKey(b, rc, rt, s);
         togglePieceKey(b, nc, nt, s);
     }
     return attacked;
 }
 
-void movePiece(Board& b, Color c, PieceType t, Square from, Square to, bool hash, bool att) {
-    if (att) {
+// A piece moving keeps the material as it is; only its placement value
+// changes. Otherwise the same steps as lifting it and putting it down.
+template <bool HASH, bool ATT>
+[[gnu::always_inline]] inline void shift(Board& b, Color c, PieceType t, Square from, Square to) {
+    b.pieceOn[from] = 0;
+    b.pieceOn[to] = t;
+    const int gain = placementTable[c][t][to] - placementTable[c][t][from];
+    b.placement += c == WHITE ? gain : -gain;
+    clearSquareBits(b, c, t, from);
+    if constexpr (ATT) {
         Bitboard& fresh = b.newAttacks[b.ply + 1];
-        fresh = ~removePiece(b, c, t, from, hash, true);
-        fresh &= putPiece(b, c, t, to, hash, true);
-    } else {
-        removePiece(b, c, t, from, hash, false);
-        putPiece(b, c, t, to, hash, false);
+        fresh = ~removePieceAttacks(b, c, t, from);
+        adjustRaysThrough(b, from, +1);
+        fresh &= addPieceAttacks(b, c, t, to);
+        adjustRaysThrough(b, to, -1);
     }
+    setSquareBits(b, c, t, to);
+    if constexpr (HASH) {
+        togglePieceKey(b, c, t, from);
+        togglePieceKey(b, c, t, to);
+    }
+}
+
+}  // namespace
+
+Bitboard putPiece(Board& b, Color c, PieceType t, Square s, bool hash, bool att) {
+    if (hash) return att ? put<true, true>(b, c, t, s) : put<true, false>(b, c, t, s);
+    return att ? put<false, true>(b, c, t, s) : put<false, false>(b, c, t, s);
+}
+
+Bitboard removePiece(Board& b, Color c, PieceType t, Square s, bool hash, bool att) {
+    if (hash) return att ? lift<true, true>(b, c, t, s) : lift<true, false>(b, c, t, s);
+    return att ? lift<false, true>(b, c, t, s) : lift<false, false>(b, c, t, s);
+}
+
+Bitboard replacePiece(Board& b, Color rc, PieceType rt, Color nc, PieceType nt, Square s, bool hash,
+                      bool att) {
+    if (hash) return att ? replace<true, true>(b, rc, rt, nc, nt, s) : replace<true, false>(b, rc, rt, nc, nt, s);
+    return att ? replace<false, true>(b, rc, rt, nc, nt, s) : replace<false, false>(b, rc, rt, nc, nt, s);
+}
+
+void movePiece(Board& b, Color c, PieceType t, Square from, Square to, bool hash, bool att) {
+    if (hash) att ? shift<true, true>(b, c, t, from, to) : shift<true, false>(b, c, t, from, to);
+    else att ? shift<false, true>(b, c, t, from, to) : shift<false, false>(b, c, t, from, to);
 }
 
 // ---- Make ----
@@ -198,7 +232,7 @@ void finishMake(Board& b, Move m, int p) {
 }
 
 void makeDrop(Board& b, Color s, PieceType piece, Square to, int p) {
-    b.newAttacks[p + 1] = putPiece(b, s, piece, to, true, true);
+    b.newAttacks[p + 1] = put<true, true>(b, s, piece, to);
     --b.holdings[s][piece];
     // The piece only moved from hand to board: material stays as it was.
     if (s == WHITE) b.material -= evalParams.pieceValues[piece];
@@ -220,20 +254,20 @@ void makeBoardMove(Board& b, Move m, Color s, int p) {
     Bitboard& fresh = b.newAttacks[p + 1];
 
     if (captured) {
-        fresh = ~removePiece(b, s, piece, from, true, true);
-        fresh &= replacePiece(b, o, captured, s, piece, to, true, true);
+        fresh = ~lift<true, true>(b, s, piece, from);
+        fresh &= replace<true, true>(b, o, captured, s, piece, to);
         if constexpr (CRAZYHOUSE) {
             PieceType gained = u.capturedWasPromoted ? PAWN : captured;
             ++b.holdings[s][gained];
             holdingKeyUp(b, s, gained);
         }
     } else {
-        movePiece(b, s, piece, from, to, true, true);
+        shift<true, true>(b, s, piece, from, to);
     }
 
     if (promo) {
-        fresh = ~removePiece(b, s, PAWN, to, true, true);
-        fresh &= putPiece(b, s, promo, to, true, true);
+        fresh = ~lift<true, true>(b, s, PAWN, to);
+        fresh &= put<true, true>(b, s, promo, to);
         if constexpr (CRAZYHOUSE) b.promoted |= oneBit[to];
     }
 
@@ -247,8 +281,8 @@ void makeBoardMove(Board& b, Move m, Color s, int p) {
     }
 
     if (piece == KING) {
-        if (to == from + 16) movePiece(b, s, ROOK, from + 24, from + 8, true, true);
-        else if (to == from - 16) movePiece(b, s, ROOK, from - 32, from - 8, true, true);
+        if (to == from + 16) shift<true, true>(b, s, ROOK, from + 24, from + 8);
+        else if (to == from - 16) shift<true, true>(b, s, ROOK, from - 32, from - 8);
         clearRight(b, s, 1);
         clearRight(b, s, 0);
         b.kingSquare[s] = to;
@@ -281,8 +315,8 @@ int makeVariant(Board& b, Move m) {
 
     const bool drop = from == DROP_MARK;
     if (piece == PAWN && !drop && to == b.epSquare) {
-        if (s == WHITE) movePiece(b, BLACK, PAWN, to - 1, to, true, true);
-        else movePiece(b, WHITE, PAWN, to + 1, to, true, true);
+        if (s == WHITE) shift<true, true>(b, BLACK, PAWN, to - 1, to);
+        else shift<true, true>(b, WHITE, PAWN, to + 1, to);
     }
     u.capturedPiece = b.pieceOn[to];
 
@@ -304,7 +338,7 @@ void unmakeVariant(Board& b) {
     const UndoRecord& u = b.undo[p];
 
     if (from == DROP_MARK) {
-        removePiece(b, s, piece, to, false, false);
+        lift<false, false>(b, s, piece, to);
         ++b.holdings[s][piece];
         if (s == WHITE) b.material += evalParams.pieceValues[piece];
         else b.material -= evalParams.pieceValues[piece];
@@ -315,14 +349,14 @@ void unmakeVariant(Board& b) {
     }
 
     if (piece == KING) {
-        if (to == from + 16) movePiece(b, s, ROOK, from + 8, from + 24, false, false);
-        else if (to == from - 16) movePiece(b, s, ROOK, from - 8, from - 32, false, false);
+        if (to == from + 16) shift<false, false>(b, s, ROOK, from + 8, from + 24);
+        else if (to == from - 16) shift<false, false>(b, s, ROOK, from - 8, from - 32);
         b.kingSquare[s] = from;
     }
 
     if (promo) {
-        removePiece(b, s, promo, to, false, false);
-        putPiece(b, s, PAWN, to, false, false);
+        lift<false, false>(b, s, promo, to);
+        put<false, false>(b, s, PAWN, to);
         if constexpr (CRAZYHOUSE) b.promoted ^= oneBit[to];
     }
     if constexpr (CRAZYHOUSE) {
@@ -331,8 +365,8 @@ void unmakeVariant(Board& b) {
 
     const int captured = u.capturedPiece;
     if (captured) {
-        replacePiece(b, s, piece, o, captured, to, false, false);
-        putPiece(b, s, piece, from, false, false);
+        replace<false, false>(b, s, piece, o, captured, to);
+        put<false, false>(b, s, piece, from);
         if constexpr (CRAZYHOUSE) {
             if (u.capturedWasPromoted) {
                 --b.holdings[s][PAWN];
@@ -342,7 +376,7 @@ void unmakeVariant(Board& b) {
             }
         }
     } else {
-        movePiece(b, s, piece, to, from, false, false);
+        shift<false, false>(b, s, piece, to, from);
     }
 
     std::memcpy(b.attackCount, u.savedAttackCount, sizeof b.attackCount);
@@ -351,8 +385,8 @@ void unmakeVariant(Board& b) {
     b.hashKey = u.savedHashKey;
 
     if (captured == PAWN && b.epSquare == to) {
-        if (s == WHITE) movePiece(b, BLACK, PAWN, to, to - 1, false, false);
-        else movePiece(b, WHITE, PAWN, to, to + 1, false, false);
+        if (s == WHITE) shift<false, false>(b, BLACK, PAWN, to, to - 1);
+        else shift<false, false>(b, WHITE, PAWN, to, to + 1);
     }
 }
 

@@ -2,7 +2,7 @@
 // every derived field kept incrementally. Each Board carries its rule pair.
 #pragma once
 
-#include "board/types.h"
+#include "board/occupancy.h"
 
 namespace vantrel {
 
@@ -30,7 +30,6 @@ Bitboard replacePiece(Board& b, Color rc, PieceType rt, Color nc, PieceType nt, 
 void movePiece(Board& b, Color c, PieceType t, Square from, Square to, bool hash, bool att);
 Bitboard addPieceAttacks(Board& b, Color c, PieceType t, Square s);
 Bitboard removePieceAttacks(Board& b, Color c, PieceType t, Square s);
-void setSquareBits(Board& b, Color c, PieceType t, Square s);
-void clearSquareBits(Board& b, Color c, PieceType t, Square s);
+// setSquareBits and clearSquareBits: board/occupancy.h.
 
 }  // namespace vantrel

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "board/attacks.h"
 #include "board/enginestate.h"
 #include "board/tables.h"
 #include "position/legal.h"
@@ -28,7 +32,82 @@ EvalTerms evalTerms(const Board& b) {
 
 }  // namespace
 
+#if defined(__SSE2__)
+
+namespace {
+
+// Eight 16-bit lanes, all ones where the byte has the lane's bit: one file of
+// a bitboard against one file of the attack counts.
+__m128i laneMask(Bitboard b, int file) {
+    const __m128i bits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
+    const __m128i byte = _mm_set1_epi16(short((b >> (8 * file)) & 0xFF));
+    return _mm_cmpeq_epi16(_mm_and_si128(byte, bits), bits);
+}
+
+__m128i countsOfFile(const Board& b, Color c, int file) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.attackCount[c] + 8 * file));
+}
+
+int sumOfLanes(__m128i v) {
+    __m128i sums = _mm_madd_epi16(v, _mm_set1_epi16(1));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(1, 0, 3, 2)));
+    sums = _mm_add_epi32(sums, _mm_shuffle_epi32(sums, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(sums);
+}
+
+}  // namespace
+
+// Files c to g are five whole files of the counts: five lanes of eight.
 int boardControl(const Board& b) {
+    __m128i balance = _mm_setzero_si128();
+    for (int file = CONTROL_FIRST / 8; file <= CONTROL_LAST / 8; ++file)
+        balance = _mm_add_epi16(balance, _mm_sub_epi16(countsOfFile(b, WHITE, file), countsOfFile(b, BLACK, file)));
+    return evalParams.bcfactor * sumOfLanes(balance);
+}
+
+// The zone's squares are worked out a file of eight at a time; only the
+// running total, which feeds on itself, goes square by square, and only over
+// the squares that add to it.
+int kingDanger(const Board& b, Color king) {
+    const Color other = otherColor(king);
+    const Square k = b.kingSquare[king];
+    const Bitboard zone = kingZone[k][king], empty = ~allOccupied(b), worse = worseKingSquares[king][k];
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), minusOne = _mm_set1_epi16(-1);
+    alignas(16) std::int16_t shares[64];
+    Bitboard sharing = 0;
+    __m128i defence = zero;
+    for (int file = fileOf(lowestSquare(zone)), last = fileOf(63 - __builtin_clzll(zone)); file <= last; ++file) {
+        const __m128i inZone = laneMask(zone, file), isEmpty = laneMask(empty, file);
+        const __m128i mine = countsOfFile(b, king, file), theirs = countsOfFile(b, other, file);
+        const __m128i d = _mm_sub_epi16(theirs, mine);
+        const __m128i covered = _mm_cmpgt_epi16(d, minusOne);
+        const __m128i coveredShare = _mm_sub_epi16(_mm_add_epi16(d, one), isEmpty);
+        const __m128i weakened = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(d, minusOne), isEmpty),
+                                               _mm_and_si128(laneMask(worse, file), one));
+        const __m128i share = _mm_and_si128(
+            inZone, _mm_or_si128(_mm_and_si128(covered, coveredShare), _mm_andnot_si128(covered, weakened)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(shares + 8 * file), share);
+        const __m128i adds = _mm_packs_epi16(_mm_xor_si128(_mm_cmpeq_epi16(share, zero), minusOne), zero);
+        sharing |= Bitboard(unsigned(_mm_movemask_epi8(adds))) << (8 * file);
+        const __m128i defended = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(theirs, zero), _mm_cmpgt_epi16(mine, one)),
+                                               _mm_and_si128(isEmpty, inZone));
+        defence = _mm_add_epi16(defence, _mm_and_si128(mine, defended));
+    }
+    // The total never goes below 0, so the quarter is a shift.
+    unsigned total = 0;
+    for (Bitboard s = sharing; s;) total += (total >> 2) + unsigned(shares[popLowest(s)]);
+    const int exposed = int(total) - sumOfLanes(defence);
+    return exposed > 0 ? evalParams.nkfactor * exposed : 0;
+}
+
+#else
+
+int boardControl(const Board& b) { return boardControlBySquares(b); }
+int kingDanger(const Board& b, Color king) { return kingDangerBySquares(b, king); }
+
+#endif
+
+int boardControlBySquares(const Board& b) {
     int balance = 0;
     for (Square s = CONTROL_FIRST; s <= CONTROL_LAST; ++s)
         balance += b.attackCount[WHITE][s] - b.attackCount[BLACK][s];
@@ -41,7 +120,7 @@ int holdingsPressure(const Board& b, Color holder) {
     return std::min(12, value / 80 + 2);
 }
 
-int kingDanger(const Board& b, Color king) {
+int kingDangerBySquares(const Board& b, Color king) {
     const Color other = otherColor(king);
     const Square k = b.kingSquare[king];
     const int kingPlace = placementTable[king][KING][k];

@@ -16,6 +16,10 @@ int eval(const Board& b);
 // The terms, each from white's view unless a colour is given.
 int boardControl(const Board& b);
 int kingDanger(const Board& b, Color king);
+// The same two terms square by square, as plainly as they are defined; where
+// the processor has vector lanes the two above work a file at a time.
+int boardControlBySquares(const Board& b);
+int kingDangerBySquares(const Board& b, Color king);
 int holdingsPressure(const Board& b, Color holder);
 int bughouseHoldingsBonus(const Board& b);
 

@@ -6,6 +6,7 @@ namespace vantrel {
 
 EvalParams evalParams;
 std::int32_t placementTable[2][7][64];
+std::uint64_t worseKingSquares[2][64];
 
 namespace {
 
@@ -60,6 +61,12 @@ void buildPlacementTables() {
     buildFrom(PAWN, PAWN_BASE);
     buildFrom(QUEEN, QUEEN_BASE);
     buildFrom(KING, KING_BASE);
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 64; ++k) {
+            worseKingSquares[c][k] = 0;
+            for (int s = 0; s < 64; ++s)
+                if (placementTable[c][KING][s] + 10 < placementTable[c][KING][k]) worseKingSquares[c][k] |= 1ULL << s;
+        }
 }
 
 }  // namespace vantrel

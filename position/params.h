@@ -16,6 +16,9 @@ struct EvalParams {
 extern EvalParams evalParams;
 
 extern std::int32_t placementTable[2][7][64];
+// [colour][king square]: the squares where that colour's king would stand
+// more than 10 worse by placementTable; built with it, for the king danger.
+extern std::uint64_t worseKingSquares[2][64];
 
 void buildPlacementTables();
 

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "board/enginestate.h"
 #include "position/eval.h"
+#include "position/legal.h"
 #include "position/params.h"
 #include "position/setup.h"
 #include "tests/boardfixture.h"
@@ -63,6 +65,27 @@ TEST_F(Eval, LoneKingDangerDoesNotDependOnPlacementScale) {
 TEST_F(Eval, KingDangerTakesZoneSquaresInAscendingOrder) {
     setupPosition(board, "wKe1 bNc3 bKh8", WHITE, true);
     EXPECT_EQ(kingDanger(board, WHITE), 24 * 9);
+}
+
+// The file-at-a-time forms against the square-by-square ones, on the
+// positions of random games with drops, every placement scale, both kings.
+TEST_F(Eval, FileWiseTermsEqualSquareWiseOnes) {
+    std::mt19937 random(5);
+    static Move moves[MOVE_LIST_CAPACITY];
+    for (int de = 1; de <= 3; ++de) {
+        useWeights(6, 9, de);
+        for (int game = 0; game < 40; ++game) {
+            startTestGame(game % 2 == 0);
+            for (int ply = 0; ply < 150; ++ply) {
+                for (Color c : {WHITE, BLACK})
+                    ASSERT_EQ(kingDanger(GameBoard, c), kingDangerBySquares(GameBoard, c)) << game << " " << ply;
+                ASSERT_EQ(boardControl(GameBoard), boardControlBySquares(GameBoard));
+                const int n = legalMoves(GameBoard, moves);
+                if (n == 0) break;
+                make(GameBoard, moves[random() % n]);
+            }
+        }
+    }
 }
 
 struct PressureCase {

@@ -16,6 +16,7 @@ Bitboard rayTo[64][64];
 Bitboard beyond[64][64];
 std::int32_t lineKind[64][64];
 Bitboard kingZone[64][2];
+alignas(16) std::int16_t kingZoneLanes[64][2][3][8];
 
 // Each diagonal is a run of consecutive bits that never crosses bit 31/32,
 // so a lookup reads one 32-bit half of the rotated board.
@@ -135,6 +136,13 @@ void buildKingZone(Square s) {
     int f = fileOf(s), r = rankOf(s);
     kingZone[s][WHITE] = kingAttacks[s] | (r < 7 ? kingAttacks[makeSquare(f, r + 1)] : 0);
     kingZone[s][BLACK] = kingAttacks[s] | (r > 0 ? kingAttacks[makeSquare(f, r - 1)] : 0);
+    for (Color c : {WHITE, BLACK})
+        for (int j = 0; j < 3; ++j)
+            for (int rank = 0; rank < 8; ++rank) {
+                const int file = kingZoneFirstFile(s) + j;
+                const bool inZone = file < 8 && (kingZone[s][c] & oneBit[makeSquare(file, rank)]);
+                kingZoneLanes[s][c][j][rank] = inZone ? -1 : 0;
+            }
 }
 
 }  // namespace

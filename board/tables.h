@@ -20,6 +20,10 @@ extern Bitboard rayTo[64][64];
 extern Bitboard beyond[64][64];
 extern std::int32_t lineKind[64][64];
 extern Bitboard kingZone[64][2];
+// The same zones as lanes of 16 bits, -1 on zone squares, for the files
+// kingZoneFirstFile(s) to kingZoneFirstFile(s) + 2: a file of counts at a time.
+extern std::int16_t kingZoneLanes[64][2][3][8];
+constexpr int kingZoneFirstFile(Square s) { return fileOf(s) > 0 ? fileOf(s) - 1 : 0; }
 
 // Fixed packings of the diagonals into the rotated occupancy boards.
 extern const std::int32_t diagIndexA8H1[64];

@@ -36,14 +36,6 @@ EvalTerms evalTerms(const Board& b) {
 
 namespace {
 
-// Eight 16-bit lanes, all ones where the byte has the lane's bit: one file of
-// a bitboard against one file of the attack counts.
-__m128i laneMask(Bitboard b, int file) {
-    const __m128i bits = _mm_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128);
-    const __m128i byte = _mm_set1_epi16(short((b >> (8 * file)) & 0xFF));
-    return _mm_cmpeq_epi16(_mm_and_si128(byte, bits), bits);
-}
-
 __m128i countsOfFile(const Board& b, Color c, int file) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.attackCount[c] + 8 * file));
 }
@@ -71,23 +63,27 @@ int boardControl(const Board& b) {
 int kingDanger(const Board& b, Color king) {
     const Color other = otherColor(king);
     const Square k = b.kingSquare[king];
-    const Bitboard zone = kingZone[k][king], empty = ~allOccupied(b), worse = worseKingSquares[king][k];
     const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), minusOne = _mm_set1_epi16(-1);
     alignas(16) std::int16_t shares[64];
     Bitboard sharing = 0;
     __m128i defence = zero;
-    for (int file = fileOf(lowestSquare(zone)), last = fileOf(63 - __builtin_clzll(zone)); file <= last; ++file) {
-        const __m128i inZone = laneMask(zone, file), isEmpty = laneMask(empty, file);
+    const int first = kingZoneFirstFile(k), last = fileOf(k) < 7 ? fileOf(k) + 1 : 7;
+    for (int file = first; file <= last; ++file) {
+        const int j = file - first;
+        const __m128i inZone = _mm_load_si128(reinterpret_cast<const __m128i*>(kingZoneLanes[k][king][j]));
+        const __m128i worse = _mm_load_si128(reinterpret_cast<const __m128i*>(worseKingLanes[king][k][j]));
+        const __m128i* pieces = reinterpret_cast<const __m128i*>(b.pieceOn + 8 * file);
+        const __m128i isEmpty = _mm_cmpeq_epi16(
+            _mm_packs_epi32(_mm_loadu_si128(pieces), _mm_loadu_si128(pieces + 1)), zero);
         const __m128i mine = countsOfFile(b, king, file), theirs = countsOfFile(b, other, file);
         const __m128i d = _mm_sub_epi16(theirs, mine);
         const __m128i covered = _mm_cmpgt_epi16(d, minusOne);
         const __m128i coveredShare = _mm_sub_epi16(_mm_add_epi16(d, one), isEmpty);
-        const __m128i weakened = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(d, minusOne), isEmpty),
-                                               _mm_and_si128(laneMask(worse, file), one));
+        const __m128i weakened = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(d, minusOne), isEmpty), worse);
         const __m128i share = _mm_and_si128(
             inZone, _mm_or_si128(_mm_and_si128(covered, coveredShare), _mm_andnot_si128(covered, weakened)));
         _mm_store_si128(reinterpret_cast<__m128i*>(shares + 8 * file), share);
-        const __m128i adds = _mm_packs_epi16(_mm_xor_si128(_mm_cmpeq_epi16(share, zero), minusOne), zero);
+        const __m128i adds = _mm_packs_epi16(_mm_cmpgt_epi16(share, zero), zero);
         sharing |= Bitboard(unsigned(_mm_movemask_epi8(adds))) << (8 * file);
         const __m128i defended = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(theirs, zero), _mm_cmpgt_epi16(mine, one)),
                                                _mm_and_si128(isEmpty, inZone));

@@ -7,6 +7,7 @@ namespace vantrel {
 EvalParams evalParams;
 std::int32_t placementTable[2][7][64];
 std::uint64_t worseKingSquares[2][64];
+alignas(16) std::int16_t worseKingLanes[2][64][3][8];
 
 namespace {
 
@@ -66,6 +67,12 @@ void buildPlacementTables() {
             worseKingSquares[c][k] = 0;
             for (int s = 0; s < 64; ++s)
                 if (placementTable[c][KING][s] + 10 < placementTable[c][KING][k]) worseKingSquares[c][k] |= 1ULL << s;
+            const int first = fileOf(k) > 0 ? fileOf(k) - 1 : 0;
+            for (int j = 0; j < 3; ++j)
+                for (int rank = 0; rank < 8; ++rank) {
+                    const int file = first + j;
+                    worseKingLanes[c][k][j][rank] = file < 8 && ((worseKingSquares[c][k] >> (file * 8 + rank)) & 1);
+                }
         }
 }
 

@@ -8,20 +8,22 @@
 namespace vantrel {
 
 inline void setSquareBits(Board& b, Color c, PieceType t, Square s) {
-    b.occupied[c] |= oneBit[s];
-    b.pieceBits[t] |= oneBit[s];
-    b.occupiedR90 |= 1ULL << (rankOf(s) * 8 + fileOf(s));
-    b.occupiedA1H8 |= 1ULL << diagIndexA1H8[s];
-    b.occupiedA8H1 |= 1ULL << diagIndexA8H1[s];
+    const SquareBits& bits = squareBits[s];
+    b.occupied[c] |= bits.normal;
+    b.pieceBits[t] |= bits.normal;
+    b.occupiedR90 |= bits.r90;
+    b.occupiedA1H8 |= bits.a1h8;
+    b.occupiedA8H1 |= bits.a8h1;
 }
 
 // Only for a square whose bits are set.
 inline void clearSquareBits(Board& b, Color c, PieceType t, Square s) {
-    b.occupied[c] ^= oneBit[s];
-    b.pieceBits[t] ^= oneBit[s];
-    b.occupiedR90 ^= 1ULL << (rankOf(s) * 8 + fileOf(s));
-    b.occupiedA1H8 ^= 1ULL << diagIndexA1H8[s];
-    b.occupiedA8H1 ^= 1ULL << diagIndexA8H1[s];
+    const SquareBits& bits = squareBits[s];
+    b.occupied[c] ^= bits.normal;
+    b.pieceBits[t] ^= bits.normal;
+    b.occupiedR90 ^= bits.r90;
+    b.occupiedA1H8 ^= bits.a1h8;
+    b.occupiedA8H1 ^= bits.a8h1;
 }
 
 }  // namespace vantrel

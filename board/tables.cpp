@@ -16,6 +16,7 @@ Bitboard rayTo[64][64];
 Bitboard beyond[64][64];
 std::int32_t lineKind[64][64];
 Bitboard kingZone[64][2];
+SquareBits squareBits[64];
 alignas(16) std::int16_t kingZoneLanes[64][2][3][8];
 
 // Each diagonal is a run of consecutive bits that never crosses bit 31/32,
@@ -150,6 +151,9 @@ void buildKingZone(Square s) {
 void buildTables() {
     for (int s = 0; s < 64; ++s) oneBit[s] = 1ULL << s;
     oneBit[64] = 0;
+    for (Square s = 0; s < 64; ++s)
+        squareBits[s] = {oneBit[s], 1ULL << (rankOf(s) * 8 + fileOf(s)), 1ULL << diagIndexA1H8[s],
+                         1ULL << diagIndexA8H1[s]};
     for (Square s = 0; s < 64; ++s) buildFixedPatterns(s);
     for (Square s = 0; s < 64; ++s) buildSlidingTables(s);
     for (Square a = 0; a < 64; ++a)

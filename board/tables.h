@@ -25,6 +25,13 @@ extern Bitboard kingZone[64][2];
 extern std::int16_t kingZoneLanes[64][2][3][8];
 constexpr int kingZoneFirstFile(Square s) { return fileOf(s) > 0 ? fileOf(s) - 1 : 0; }
 
+// The bit of each square in the plain board and in the three rotated ones,
+// so that placing a piece costs no index arithmetic.
+struct SquareBits {
+    Bitboard normal, r90, a1h8, a8h1;
+};
+extern SquareBits squareBits[64];
+
 // Fixed packings of the diagonals into the rotated occupancy boards.
 extern const std::int32_t diagIndexA8H1[64];
 extern const std::int32_t diagIndexA1H8[64];

@@ -10,17 +10,19 @@ namespace vantrel {
 
 // ---- Attack counts of one piece ----
 
-Bitboard addPieceAttacks(Board& b, Color c, PieceType t, Square s) {
-    Bitboard attacked = attacksOf(b, c, t, s);
-    for (Bitboard x = attacked; x;) ++b.attackCount[c][popLowest(x)];
+namespace {
+
+template <int DELTA>
+[[gnu::always_inline]] inline Bitboard countPieceAttacks(Board& b, Color c, PieceType t, Square s) {
+    const Bitboard attacked = attacksOf(b, c, t, s);
+    for (Bitboard x = attacked; x;) b.attackCount[c][popLowest(x)] += DELTA;
     return attacked;
 }
 
-Bitboard removePieceAttacks(Board& b, Color c, PieceType t, Square s) {
-    Bitboard attacked = attacksOf(b, c, t, s);
-    for (Bitboard x = attacked; x;) --b.attackCount[c][popLowest(x)];
-    return attacked;
-}
+}  // namespace
+
+Bitboard addPieceAttacks(Board& b, Color c, PieceType t, Square s) { return countPieceAttacks<+1>(b, c, t, s); }
+Bitboard removePieceAttacks(Board& b, Color c, PieceType t, Square s) { return countPieceAttacks<-1>(b, c, t, s); }
 
 // ---- Placing and lifting pieces ----
 
@@ -51,19 +53,19 @@ void subtractValue(Board& b, Color c, PieceType t, Square s) {
 // itself sees along the same line, so s's four lines, looked up once, serve
 // every slider of both colours.
 void adjustRaysThrough(Board& b, Square s, int delta) {
-    const bool white = b.attackCount[WHITE][s] != 0, black = b.attackCount[BLACK][s] != 0;
-    if (!white && !black) return;  // no slider sees s
+    if (b.attackCount[WHITE][s] == 0 && b.attackCount[BLACK][s] == 0) return;  // no slider sees s
     const Bitboard straight = fileLine(b, s) | rankLine(b, s);
     const Bitboard diagonal = diagLineA1H8(b, s) | diagLineA8H1(b, s);
-    const Bitboard seeing = (straight & (b.pieceBits[ROOK] | b.pieceBits[QUEEN])) |
-                            (diagonal & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]));
     const Bitboard view = straight | diagonal;
-    for (Color k : {WHITE, BLACK}) {
-        if (!(k == WHITE ? white : black)) continue;
-        Bitboard rays = 0;
-        for (Bitboard sliders = seeing & b.occupied[k]; sliders;) rays |= view & beyond[popLowest(sliders)][s];
-        for (; rays;) b.attackCount[k][popLowest(rays)] += delta;
+    Bitboard rays[2] = {0, 0};
+    for (Bitboard seeing = (straight & (b.pieceBits[ROOK] | b.pieceBits[QUEEN])) |
+                           (diagonal & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]));
+         seeing;) {
+        const Square g = popLowest(seeing);
+        rays[(b.occupied[BLACK] >> g) & 1] |= view & beyond[g][s];
     }
+    for (Color k : {WHITE, BLACK})
+        for (Bitboard x = rays[k]; x;) b.attackCount[k][popLowest(x)] += delta;
 }
 
 // The primitives with their two switches fixed at compile time: make keeps
@@ -76,7 +78,7 @@ template <bool HASH, bool ATT>
     Bitboard attacked = 0;
     if constexpr (ATT) {
         // Both steps see s still empty, so the rays that the new piece cuts are found.
-        attacked = addPieceAttacks(b, c, t, s);
+        attacked = countPieceAttacks<+1>(b, c, t, s);
         adjustRaysThrough(b, s, -1);
     }
     setSquareBits(b, c, t, s);
@@ -91,7 +93,7 @@ template <bool HASH, bool ATT>
     clearSquareBits(b, c, t, s);
     Bitboard attacked = 0;
     if constexpr (ATT) {
-        attacked = removePieceAttacks(b, c, t, s);
+        attacked = countPieceAttacks<-1>(b, c, t, s);
         adjustRaysThrough(b, s, +1);
     }
     if constexpr (HASH) togglePieceKey(b, c, t, s);
@@ -106,9 +108,9 @@ template <bool HASH, bool ATT>
     Bitboard attacked = 0;
     // s stays occupied throughout, so no ray through it changes.
     clearSquareBits(b, rc, rt, s);
-    if constexpr (ATT) attacked |= removePieceAttacks(b, rc, rt, s);
+    if constexpr (ATT) attacked |= countPieceAttacks<-1>(b, rc, rt, s);
     setSquareBits(b, nc, nt, s);
-    if constexpr (ATT) attacked |= addPieceAttacks(b, nc, nt, s);
+    if constexpr (ATT) attacked |= countPieceAttacks<+1>(b, nc, nt, s);
     if constexpr (HASH) {
         togglePieceKey(b, rc, rt, s);
         togglePieceKey(b, nc, nt, s);
@@ -127,9 +129,9 @@ template <bool HASH, bool ATT>
     clearSquareBits(b, c, t, from);
     if constexpr (ATT) {
         Bitboard& fresh = b.newAttacks[b.ply + 1];
-        fresh = ~removePieceAttacks(b, c, t, from);
+        fresh = ~countPieceAttacks<-1>(b, c, t, from);
         adjustRaysThrough(b, from, +1);
-        fresh &= addPieceAttacks(b, c, t, to);
+        fresh &= countPieceAttacks<+1>(b, c, t, to);
         adjustRaysThrough(b, to, -1);
     }
     setSquareBits(b, c, t, to);

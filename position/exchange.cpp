@@ -35,8 +35,11 @@ int staticExchange(const Board& b, Color side, Move move) {
     Color colour = side;
 
     // Kings never take part: a capture defended only by the king counts as undefended.
-    Bitboard attackers = attackersOf(b, to) & ~oneBit[from];
-    attackers |= uncoveredBehind(b, from, to);
+    // A piece nothing of the other side attacks, not even through the
+    // capturer, is simply won; the count says so without any lookup.
+    const Bitboard behind = uncoveredBehind(b, from, to);
+    if (b.attackCount[otherColor(side)][to] == 0 && !(behind & b.occupied[otherColor(side)])) return gains[0];
+    Bitboard attackers = (attackersOf(b, to) & ~oneBit[from]) | behind;
 
     int n = 1;
     for (;;) {

@@ -51,18 +51,45 @@ bool update(Node& node, Move m, int score) {
     return node.best >= node.beta;
 }
 
-// The child's table slot is known before the move is made; fetching it now
+// The child's table slot is known before the move is made; fetching it then
 // lets the memory access overlap make's work.
-void makeAndPrefetch(Board& b, Move m) {
-    prefetchHash(otherColor(b.sideToMove), keyAfterMove(b, m));
-    make(b, m);
-}
+// In a list the slots are fetched further ahead: the next move's slot while
+// the current move's subtree is searched, and each slot once more right
+// before its move is made, in case that subtree pushed it out of the cache.
+class ChildSlots {
+public:
+    ChildSlots(const Board& b, const Move* list, int n) : b_(b), list_(list), n_(n), child_(otherColor(b.sideToMove)) {
+        if (n_ > 0) fetch(0);
+    }
+    // At list[i], whether it is made or skipped.
+    void advance(int i) {
+        current_ = next_;
+        if (i + 1 < n_) fetch(i + 1);
+    }
+    void beforeMake() const { prefetchHash(child_, current_); }
 
-bool searchChild(Node& node, Move m, int depth) {
-    makeAndPrefetch(SearchBoard, m);
+private:
+    void fetch(int i) {
+        next_ = keyAfterMove(b_, list_[i]);
+        prefetchHash(child_, next_);
+    }
+    const Board& b_;
+    const Move* list_;
+    int n_;
+    Color child_;
+    std::uint64_t current_ = 0, next_ = 0;
+};
+
+bool searchPrefetchedChild(Node& node, Move m, int depth) {
+    make(SearchBoard, m);
     const int score = -search(-node.beta, -node.alpha, depth, node.height + 1, 0);
     unmake(SearchBoard);
     return update(node, m, score);
+}
+
+bool searchChild(Node& node, Move m, int depth) {
+    prefetchHash(otherColor(SearchBoard.sideToMove), keyAfterMove(SearchBoard, m));
+    return searchPrefetchedChild(node, m, depth);
 }
 
 enum ListKind { ALL_CAPTURES = 0, WINNING_CAPTURES = 1, CONTACT_CHECKS = 2 };
@@ -79,9 +106,12 @@ bool searchMoveList(Node& node, int depth, Move hashMove, ListKind kind) {
         const Move* winningEnd = orderCaptures(b, list);
         if (kind == WINNING_CAPTURES) n = int(winningEnd - list);
     }
+    ChildSlots slots(b, list, n);
     for (int i = 0; i < n; ++i) {
+        slots.advance(i);
         if (isMove(hashMove) && list[i] == hashMove) continue;
-        if (searchChild(node, list[i], depth)) return true;
+        slots.beforeMake();
+        if (searchPrefetchedChild(node, list[i], depth)) return true;
     }
     return false;
 }
@@ -105,9 +135,12 @@ void checkNode(Node& node, int depth, int step, Move hashMove) {
     n += generateEvasionBlocks(b, list + n);
     if (n == 1 || (isMove(hashMove) && n == 2)) newDepth += searchParams.forceext;
 
+    ChildSlots slots(b, list, n);
     for (int i = 0; i < n; ++i) {
+        slots.advance(i);
         if (i > 0 && isMove(hashMove) && list[i] == hashMove) continue;
-        if (searchChild(node, list[i], newDepth)) return;
+        slots.beforeMake();
+        if (searchPrefetchedChild(node, list[i], newDepth)) return;
     }
 }
 
@@ -138,10 +171,13 @@ void fullWidthNode(Node& node, int depth, int step, Move hashMove, int noNull, i
 
     Move* list = searchStacks.moveStack[node.height];
     const int n = generateQuietMoves(b, list);
+    ChildSlots slots(b, list, n);
     for (int i = 0; i < n; ++i) {
         const Move m = list[i];
+        slots.advance(i);
         if (isMove(hashMove) && m == hashMove) continue;
-        makeAndPrefetch(b, m);
+        slots.beforeMake();
+        make(b, m);
         const int d = depth + step - quietReduction(m);
         const int score = -search(-node.beta, -node.alpha, d, node.height + 1, 0);
         unmake(b);

@@ -1,6 +1,9 @@
 #include "position/makeunmake.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "board/attacks.h"
 #include "position/hashkeys.h"
@@ -12,10 +15,50 @@ namespace vantrel {
 
 namespace {
 
+// lanes[byte]: eight 16-bit lanes holding the byte's bits, lowest first.
+struct ByteLanes {
+    alignas(16) std::int16_t lanes[256][8];
+    constexpr ByteLanes() : lanes() {
+        for (int v = 0; v < 256; ++v)
+            for (int i = 0; i < 8; ++i) lanes[v][i] = std::int16_t((v >> i) & 1);
+    }
+};
+constexpr ByteLanes BYTE_LANES;
+
+// counts += plus1 + plus2 - minus1 - minus2, square by square. A file of
+// eight counts at a time, the same work whatever the sets, so that no branch
+// depends on how many squares they hold.
+[[gnu::always_inline]] inline void recount(std::int16_t* counts, Bitboard plus1, Bitboard plus2, Bitboard minus1,
+                                           Bitboard minus2) {
+    if ((plus1 | plus2 | minus1 | minus2) == 0) return;
+#if defined(__SSE2__)
+    const auto lanes = [](Bitboard set, int file) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(BYTE_LANES.lanes[(set >> (8 * file)) & 0xFF]));
+    };
+    for (int file = 0; file < 8; ++file) {
+        __m128i* row = reinterpret_cast<__m128i*>(counts + 8 * file);
+        const __m128i up = _mm_add_epi16(lanes(plus1, file), lanes(plus2, file));
+        const __m128i down = _mm_add_epi16(lanes(minus1, file), lanes(minus2, file));
+        _mm_storeu_si128(row, _mm_sub_epi16(_mm_add_epi16(_mm_loadu_si128(row), up), down));
+    }
+#else
+    for (Bitboard x = plus1; x;) ++counts[popLowest(x)];
+    for (Bitboard x = plus2; x;) ++counts[popLowest(x)];
+    for (Bitboard x = minus1; x;) --counts[popLowest(x)];
+    for (Bitboard x = minus2; x;) --counts[popLowest(x)];
+#endif
+}
+
+template <int DELTA>
+[[gnu::always_inline]] inline void countSquares(std::int16_t* counts, Bitboard set) {
+    if constexpr (DELTA > 0) recount(counts, set, 0, 0, 0);
+    else recount(counts, 0, 0, set, 0);
+}
+
 template <int DELTA>
 [[gnu::always_inline]] inline Bitboard countPieceAttacks(Board& b, Color c, PieceType t, Square s) {
     const Bitboard attacked = attacksOf(b, c, t, s);
-    for (Bitboard x = attacked; x;) b.attackCount[c][popLowest(x)] += DELTA;
+    countSquares<DELTA>(b.attackCount[c], attacked);
     return attacked;
 }
 
@@ -48,24 +91,35 @@ void subtractValue(Board& b, Color c, PieceType t, Square s) {
     }
 }
 
-// Sliders that ran through the empty square s now stop at it (delta -1) or
-// run past it again (+1). With s empty, a slider's ray beyond s is what s
-// itself sees along the same line, so s's four lines, looked up once, serve
-// every slider of both colours.
-void adjustRaysThrough(Board& b, Square s, int delta) {
-    if (b.attackCount[WHITE][s] == 0 && b.attackCount[BLACK][s] == 0) return;  // no slider sees s
+// The squares past the empty square s that each colour's sliders reach
+// through it. With s empty, a slider's ray beyond s is what s itself sees
+// along the same line, so s's four lines, looked up once, serve every slider
+// of both colours.
+[[gnu::always_inline]] inline void gatherRays(const Board& b, Square s, Bitboard rays[2]) {
     const Bitboard straight = fileLine(b, s) | rankLine(b, s);
     const Bitboard diagonal = diagLineA1H8(b, s) | diagLineA8H1(b, s);
     const Bitboard view = straight | diagonal;
-    Bitboard rays[2] = {0, 0};
     for (Bitboard seeing = (straight & (b.pieceBits[ROOK] | b.pieceBits[QUEEN])) |
                            (diagonal & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]));
          seeing;) {
         const Square g = popLowest(seeing);
         rays[(b.occupied[BLACK] >> g) & 1] |= view & beyond[g][s];
     }
-    for (Color k : {WHITE, BLACK})
-        for (Bitboard x = rays[k]; x;) b.attackCount[k][popLowest(x)] += delta;
+}
+
+// Whether any piece attacks s: if none does, no slider sees it.
+inline bool seenByAny(const Board& b, Square s) { return (b.attackCount[WHITE][s] | b.attackCount[BLACK][s]) != 0; }
+
+// Sliders that ran through the empty square s now stop at it (delta -1) or
+// run past it again (+1).
+void adjustRaysThrough(Board& b, Square s, int delta) {
+    if (!seenByAny(b, s)) return;
+    Bitboard rays[2] = {0, 0};
+    gatherRays(b, s, rays);
+    for (Color k : {WHITE, BLACK}) {
+        if (delta > 0) countSquares<+1>(b.attackCount[k], rays[k]);
+        else countSquares<-1>(b.attackCount[k], rays[k]);
+    }
 }
 
 // The primitives with their two switches fixed at compile time: make keeps
@@ -128,17 +182,60 @@ template <bool HASH, bool ATT>
     b.placement += c == WHITE ? gain : -gain;
     clearSquareBits(b, c, t, from);
     if constexpr (ATT) {
-        Bitboard& fresh = b.newAttacks[b.ply + 1];
-        fresh = ~countPieceAttacks<-1>(b, c, t, from);
-        adjustRaysThrough(b, from, +1);
-        fresh &= countPieceAttacks<+1>(b, c, t, to);
-        adjustRaysThrough(b, to, -1);
+        // The counts change by what the piece attacks from each square and by
+        // the rays through the two squares, all seen on the board without the
+        // piece; they are found first and counted in one pass per colour.
+        const Bitboard leaving = attacksOf(b, c, t, from), arriving = attacksOf(b, c, t, to);
+        Bitboard opened[2] = {0, 0}, closed[2] = {0, 0};
+        if (seenByAny(b, from)) gatherRays(b, from, opened);
+        // What sees the arrival square now: what saw it before, or a slider
+        // whose view runs through the square just left.
+        if (seenByAny(b, to) || ((opened[WHITE] | opened[BLACK]) & oneBit[to])) gatherRays(b, to, closed);
+        recount(b.attackCount[c], arriving, opened[c], leaving, closed[c]);
+        recount(b.attackCount[otherColor(c)], opened[otherColor(c)], 0, closed[otherColor(c)], 0);
+        b.newAttacks[b.ply + 1] = arriving & ~leaving;
     }
     setSquareBits(b, c, t, to);
     if constexpr (HASH) {
         togglePieceKey(b, c, t, from);
         togglePieceKey(b, c, t, to);
     }
+}
+
+// A capture: the piece leaves its square (rays through it open) and takes
+// the place of the captured one (no ray through that square changes).
+[[gnu::always_inline]] inline void captureWithCounts(Board& b, Color c, PieceType t, Square from, PieceType victim,
+                                                     Square to) {
+    const Color o = otherColor(c);
+    lift<true, false>(b, c, t, from);
+    const Bitboard leaving = attacksOf(b, c, t, from);
+    Bitboard opened[2] = {0, 0};
+    if (seenByAny(b, from)) gatherRays(b, from, opened);
+    replace<true, false>(b, o, victim, c, t, to);
+    const Bitboard lost = attacksOf(b, o, victim, to), arriving = attacksOf(b, c, t, to);
+    recount(b.attackCount[c], arriving, opened[c], leaving, 0);
+    recount(b.attackCount[o], opened[o], 0, lost, 0);
+    b.newAttacks[b.ply + 1] = (lost | arriving) & ~leaving;
+}
+
+// A piece from the hand: what it attacks, less the rays it now cuts.
+[[gnu::always_inline]] inline Bitboard dropWithCounts(Board& b, Color c, PieceType t, Square to) {
+    const Bitboard arriving = attacksOf(b, c, t, to);
+    Bitboard closed[2] = {0, 0};
+    if (seenByAny(b, to)) gatherRays(b, to, closed);
+    put<true, false>(b, c, t, to);
+    recount(b.attackCount[c], arriving, 0, closed[c], 0);
+    recount(b.attackCount[otherColor(c)], 0, 0, closed[otherColor(c)], 0);
+    return arriving;
+}
+
+// The pawn on its last square becomes another piece: the square stays
+// occupied, so only the two pieces' own attacks change.
+[[gnu::always_inline]] inline void promoteWithCounts(Board& b, Color c, PieceType promo, Square to) {
+    const Bitboard pawn = pawnAttacks(c, to), arriving = attacksOf(b, c, promo, to);
+    replace<true, false>(b, c, PAWN, c, promo, to);
+    recount(b.attackCount[c], arriving, 0, pawn, 0);
+    b.newAttacks[b.ply + 1] = arriving & ~pawn;
 }
 
 }  // namespace
@@ -234,7 +331,7 @@ void finishMake(Board& b, Move m, int p) {
 }
 
 void makeDrop(Board& b, Color s, PieceType piece, Square to, int p) {
-    b.newAttacks[p + 1] = put<true, true>(b, s, piece, to);
+    b.newAttacks[p + 1] = dropWithCounts(b, s, piece, to);
     --b.holdings[s][piece];
     // The piece only moved from hand to board: material stays as it was.
     if (s == WHITE) b.material -= evalParams.pieceValues[piece];
@@ -253,11 +350,9 @@ void makeBoardMove(Board& b, Move m, Color s, int p) {
     const Color o = otherColor(s);
     UndoRecord& u = b.undo[p];
     const int captured = u.capturedPiece;
-    Bitboard& fresh = b.newAttacks[p + 1];
 
     if (captured) {
-        fresh = ~lift<true, true>(b, s, piece, from);
-        fresh &= replace<true, true>(b, o, captured, s, piece, to);
+        captureWithCounts(b, s, piece, from, captured, to);
         if constexpr (CRAZYHOUSE) {
             PieceType gained = u.capturedWasPromoted ? PAWN : captured;
             ++b.holdings[s][gained];
@@ -268,8 +363,7 @@ void makeBoardMove(Board& b, Move m, Color s, int p) {
     }
 
     if (promo) {
-        fresh = ~lift<true, true>(b, s, PAWN, to);
-        fresh &= put<true, true>(b, s, promo, to);
+        promoteWithCounts(b, s, promo, to);
         if constexpr (CRAZYHOUSE) b.promoted |= oneBit[to];
     }
 

@@ -19,9 +19,13 @@ inline constexpr int QUIESCE_HEIGHT = 32;
 // The hash table keeps depths in 8 bits; deeper results are stored as this.
 inline constexpr int MAX_STORED_DEPTH = 255;
 
+// A row is a whole move-list area and one cache line more: rows a power of
+// two apart would all begin in the same cache sets and push each other out.
+inline constexpr int MOVE_STACK_ROW_WORDS = MOVE_LIST_CAPACITY + 16;
+
 // One row per height; row 0 is the root's legal-move list.
 struct SearchStacks {
-    Move moveStack[MAX_HEIGHT][MOVE_LIST_CAPACITY];
+    Move moveStack[MAX_HEIGHT][MOVE_STACK_ROW_WORDS];
     // Row h: the best move of the node at height h and the variation below it.
     Move pvTable[MAX_HEIGHT][MAX_HEIGHT];
     int pvLength[MAX_HEIGHT];

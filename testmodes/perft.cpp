@@ -14,7 +14,8 @@ namespace vantrel {
 namespace {
 
 // One list per remaining depth, so counting allocates nothing.
-Move perftLists[MAX_HEIGHT + 1][MOVE_LIST_CAPACITY];
+// A cache line more than a list area per row, so the rows do not begin in the same cache sets.
+Move perftLists[MAX_HEIGHT + 1][MOVE_LIST_CAPACITY + 16];
 
 std::uint64_t perftAt(Board& b, int depth) {
     // The last ply is counted, not listed: no move there is made or ordered.

@@ -20,7 +20,8 @@ extern SearchParams searchParams;
 void resetParameters();
 
 // Parameters take any number, but stay within this magnitude so that sums
-// of piece values and extended depths cannot overflow an int.
+// of piece values and extended depths cannot overflow an int; the null-move
+// reduction is never negative.
 inline constexpr int PARAMETER_LIMIT = 1000000;
 // Sets the parameter named by a command word; false when word names none.
 bool setParameter(const char* word, int value);

@@ -35,7 +35,6 @@ constexpr int IDLE_SLEEP_MS = 10;
 constexpr std::uint64_t START_HASH_BYTES = 16777216;
 constexpr const char* CONFIG_FILE_NAME = "vt-" VANTREL_VERSION_ID ".ini";
 constexpr double OPPONENT_WAIT_MS = 10000.0;
-constexpr double NO_TIME_LIMIT_MS = 100000000.0;
 // A command-line group becomes one input line, so it has the same bound.
 constexpr std::size_t MAX_GROUP_LENGTH = 511;
 

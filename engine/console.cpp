@@ -40,6 +40,9 @@ int logAtLineStart = 1;
 int pollCounter = 0;
 bool readerStarted = false;
 std::atomic<bool> readerFinished{false};
+// Set by the reader once standard input has ended and its last line is queued.
+std::atomic<bool> inputEnded{false};
+bool endOfInputQuits = false;
 
 // Never destroyed: the process may end (test modes, an output failure) while
 // the reader thread still waits inside it.
@@ -58,8 +61,9 @@ void readStandardInput() {
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // End of input, or an error that will not go away: reading on would
-        // only spin. The engine goes on with what it has received.
+        // only spin, and no later "quit" could ever arrive.
         inputQueue.endOfInput();
+        inputEnded.store(true);
         break;
     }
     readerFinished.store(true);
@@ -117,6 +121,8 @@ bool takePendingLines() {
         if (logFile) std::fprintf(logFile, "< %s\n", line);
         executeCommand(line);
     }
+    // The interface is gone: nothing could ever stop a search or a wait.
+    if (endOfInputQuits && inputEnded.load() && inputQueue.pending() == 0) shutdownAndExit();
     return handled;
 }
 
@@ -156,6 +162,10 @@ void interruptSearch() {
     // A sitting engine keeps its search of the position it waits in.
     if (!partnerState.sitting || searchControl.ponderingNow) searchControl.stopSearch = 1;
 }
+
+void quitAtEndOfInput() { endOfInputQuits = true; }
+
+void pauseForInput(int ms) { inputQueue.waitForLine(ms); }
 
 void shutdownAndExit() {
     if (gameState.learningOn) saveLearnFile();

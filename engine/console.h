@@ -21,6 +21,13 @@ inline constexpr int POLL_INTERVAL = 20002;
 
 void interruptSearch();
 
+// From now on the end of standard input ends the session as "quit" does,
+// once every line received before it has been handled. Play mode only: the
+// test modes read no commands and run to their end.
+void quitAtEndOfInput();
+// Sleeps at most ms milliseconds, less when an input line arrives meanwhile.
+void pauseForInput(int ms);
+
 [[noreturn]] void shutdownAndExit();
 
 }  // namespace vantrel

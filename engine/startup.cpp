@@ -1,6 +1,5 @@
 #include "engine/startup.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "board/enginestate.h"
 #include "board/random.h"
@@ -150,9 +148,11 @@ void runMainLoopStep() {
 }
 
 void runMainLoop() {
+    quitAtEndOfInput();
     for (;;) {
         runMainLoopStep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_SLEEP_MS));
+        // An idle pass lasts at most this long, and ends as soon as a line arrives.
+        pauseForInput(IDLE_SLEEP_MS);
         pollInput();
     }
 }

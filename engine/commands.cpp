@@ -340,13 +340,17 @@ bool setHoldingsFromText(Board& b, const char* text) {
 }
 
 void startNewGame(const char* variantWord) {
-    // Greeting, personality and the closing blank form one kibitz line.
-    if (gameState.xboardMode && !gameState.analyzeMode) {
-        output("tellics kibitz Hello from Vantrel ");
-        output(VERSION_ID);
+    // Greeting, personality and the closing blank form one kibitz line. A
+    // personality file that starts games itself is setting up the game it
+    // was chosen for: choosing and greeting again would multiply the games.
+    if (!personalityRunning()) {
+        if (gameState.xboardMode && !gameState.analyzeMode) {
+            output("tellics kibitz Hello from Vantrel ");
+            output(VERSION_ID);
+        }
+        if (personalityCount() > 0) startPersonality();
+        output(" \n");
     }
-    if (personalityCount() > 0) startPersonality();
-    output(" \n");
     interruptSearch();
     setupInitialPosition(GameBoard);
     startMoveClock(GameBoard);

@@ -33,8 +33,6 @@ constexpr int WAIT_CHECK_MS = 5;
 // Shutdown gives the reader this long to notice the stop signal.
 constexpr int READER_EXIT_WAIT_MS = 1000;
 
-constexpr const char* LINE_TOO_LONG = "Error (line too long): ignored\n";
-
 std::FILE* logFile = nullptr;
 int logAtLineStart = 1;
 int pollCounter = 0;
@@ -47,6 +45,7 @@ bool endOfInputQuits = false;
 // Never destroyed: the process may end (test modes, an output failure) while
 // the reader thread still waits inside it.
 InputRing& inputQueue = *new InputRing;
+static_assert(InputRing::MAX_LINE_LENGTH == MAX_INPUT_LINE);
 
 void readStandardInput() {
     while (inputQueue.pending() != -1) {
@@ -115,7 +114,7 @@ bool takePendingLines() {
         if (taken == InputRing::Taken::NOTHING) break;
         handled = true;
         if (taken == InputRing::Taken::TOO_LONG) {
-            output(LINE_TOO_LONG);
+            output(LINE_TOO_LONG_REPLY);
             continue;
         }
         if (logFile) std::fprintf(logFile, "< %s\n", line);

@@ -5,6 +5,11 @@
 
 namespace vantrel {
 
+// Every line the engine reads (console, command file) has at most this many
+// characters besides its line end; a longer one is refused whole with the reply.
+inline constexpr int MAX_INPUT_LINE = 511;
+inline constexpr const char* LINE_TOO_LONG_REPLY = "Error (line too long): ignored\n";
+
 // Opens the log in the working directory, truncating it; logging stays off
 // if it cannot be created.
 void openLog();

@@ -28,6 +28,7 @@ struct PersonalityList {
     int count = 0;
 };
 PersonalityList personalities;
+bool runningPersonality = false;
 
 struct ParameterWord {
     const char* word;
@@ -122,12 +123,16 @@ void registerPersonality(const char* fileName) {
 
 int personalityCount() { return personalities.count; }
 
+bool personalityRunning() { return runningPersonality; }
+
 void startPersonality() {
     seedRandom(std::uint32_t(std::time(nullptr)));
     // The choice is drawn before resetParameters takes its four draws.
     const char* chosen = personalities.files[drawRandom() % personalities.count];
     resetParameters();
+    runningPersonality = true;
     runCommandFile(chosen);
+    runningPersonality = false;
     output(" Personality: ");
     output(chosen);
 }

@@ -37,5 +37,8 @@ int personalityCount();
 // Re-seeds, picks one registered file, resets the parameters, runs the file
 // and sends " Personality: NAME" (the caller ends the line).
 void startPersonality();
+// True while a personality file runs: a game it starts belongs to the game
+// the personality was chosen for, and chooses none of its own.
+bool personalityRunning();
 
 }  // namespace vantrel

@@ -83,6 +83,7 @@ TEST(TimeBudget, BughouseDrawsFromTheGeneratorWhateverTheClocks) {
 }
 
 TEST(TimeBudget, TimeIsUpMeasuresFromTheTurnStart) {
+    prepareSearch();
     searchControl.moveTimeBudget = 1000;
     Board& b = GameBoard;
     b.moveStartTime = nowMilliseconds() - 999.0 + 100.0;

@@ -71,6 +71,7 @@ struct Options {
     unsigned seed = 0;
     int sdMax = 3;
     int longEvery = 12;  // one game in this many runs towards the game's last ply
+    int newGameEvery = 1000;  // after one move in this many the next game starts at once
     bool keep = false;
 };
 
@@ -568,6 +569,10 @@ private:
             if (clockGame_) send(i, "time " + std::to_string(between(300, 3000)) + "\notim " + std::to_string(between(300, 3000)) + "\n");
         }
         syncBoth();
+        // Nobody has been told to move in this game yet: whatever move came
+        // before the engines answered was sent for the game before, and
+        // crossed the new one on its way.
+        for (Player& p : players_) p.moves.clear();
         if (coin(options_.longEvery)) {
             shuffleTowardsTheEnd();
             resume(playerOf(GameBoard.sideToMove));
@@ -676,7 +681,7 @@ private:
                 endGame("*");
                 break;
             }
-            if (noisy_ && coin(1000)) {
+            if (noisy_ && coin(options_.newGameEvery)) {
                 // The interface starts the next game while this one is on.
                 ending = "new game";
                 syncBoth();
@@ -742,6 +747,7 @@ bool readOptions(int argc, char** argv, Options& o) {
         else if (a == "--seed" && hasValue) o.seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else if (a == "--sd-max" && hasValue) o.sdMax = std::max(2, std::atoi(argv[++i]));
         else if (a == "--long-every" && hasValue) o.longEvery = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--new-game-every" && hasValue) o.newGameEvery = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keep") o.keep = true;
         else return false;
     }
@@ -756,7 +762,7 @@ bool readOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     vantrel::Options options;
     if (!vantrel::readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--keep]\n");
+        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--new-game-every N] [--keep]\n");
         return 2;
     }
     if (::access(options.engine.c_str(), X_OK) != 0) {

@@ -6,6 +6,7 @@ GameState gameState;
 PartnerState partnerState;
 SearchControl searchControl;
 SearchTotals searchTotals;
+InterfaceOptions interfaceOptions;
 
 Board GameBoard;
 Board SearchBoard;

@@ -37,9 +37,16 @@ struct SearchTotals {
     int learnHorizon = 0;  // signed: see learnFromResult
 };
 
+// Switches of the interface beyond the specified protocol ("post"/"nopost"
+// after a protocol-2 handshake); their start values keep the classic output.
+struct InterfaceOptions {
+    int postThinking = 1;  // thinking, pondering and analysis status lines are sent
+};
+
 extern GameState gameState;
 extern PartnerState partnerState;
 extern SearchControl searchControl;
 extern SearchTotals searchTotals;
+extern InterfaceOptions interfaceOptions;
 
 }  // namespace vantrel

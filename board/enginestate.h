@@ -41,6 +41,9 @@ struct SearchTotals {
 // after a protocol-2 handshake); their start values keep the classic output.
 struct InterfaceOptions {
     int postThinking = 1;  // thinking, pondering and analysis status lines are sent
+    // Interfaces read whole lines only: a line the console would overwrite
+    // ends in a line feed, and "." asks for the status the periodic line gives.
+    int wholeLines = 0;
 };
 
 extern GameState gameState;

@@ -25,12 +25,14 @@ ProtocolState protocolState;
 //  Word            Answer (replies in quotes)
 //  accepted X, rejected X, ics H, cores N
 //                  ignored: replies to the features, or nothing to change
+//  go              as the table; without a game "Error (no game in progress...)"
 //  ping N          "pong N", after the engine's move when it is to move
 //  setboard FEN    the position; "Error (REASON): setboard FEN" keeps the old one
 //  edit ... .      the position from piece lines (c, #, Pe4, xe4); hands empty
 //  analyze         as the table, and the engine takes the side to move
 //  exit            in analysis: leaves it, as force does; otherwise quits
-//  .               "stat01: ..." while analysing, otherwise nothing
+//  .               "stat01: ..." while analysing, otherwise nothing; the
+//                  periodic status line is not sent, and no line ends in "\r"
 //  post / nopost   thinking output on / off
 //  hint            "Hint: MOVE" when the tables know a move, otherwise nothing
 //  bk              a one-line note that there is no book, then an empty line
@@ -243,6 +245,7 @@ void protoverCommand(const Words& w) {
     const int version = readNumber(w.w2());
     if (version < 2) return;
     protocolState.version = version;
+    interfaceOptions.wholeLines = 1;
     for (const char* line : FEATURES) output(line);
 }
 
@@ -252,6 +255,11 @@ bool executeProtocol2Command(const Words& w) {
     if (isOneOf(word, IGNORED)) return true;
     if (isOneOf(word, UNSUPPORTED)) {
         sendFormatted("Error (unknown command): %s\n", word);
+        return true;
+    }
+    if (is(word, "go") && !gameState.gameInProgress) {
+        // A game the engine cannot play (normal chess starts without "variant").
+        output("Error (no game in progress: variant crazyhouse or variant bughouse starts one): go\n");
         return true;
     }
     if (is(word, "ping")) commandPing(w);

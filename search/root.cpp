@@ -119,7 +119,15 @@ bool inRootList(const Move* list, int n, Move m) {
 }  // namespace
 
 void outputThinking(const char* text) {
-    if (interfaceOptions.postThinking) output(text);
+    if (!interfaceOptions.postThinking) return;
+    const std::size_t n = std::strlen(text);
+    if (!interfaceOptions.wholeLines || n == 0 || text[n - 1] != '\r') {
+        output(text);
+        return;
+    }
+    char line[1200];
+    std::snprintf(line, sizeof line, "%.*s\n", int(n - 1), text);
+    output(line);
 }
 
 void allocateTime() {
@@ -232,8 +240,10 @@ void reportAnalysis() {
     if (isMove(current)) {
         char moveText[MOVE_TEXT_SIZE];
         moveToText(current, moveText);
-        sendThinking("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
-             (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText, hashFillPercent());
+        if (!interfaceOptions.wholeLines)
+            sendThinking("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
+                         (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText,
+                         hashFillPercent());
     }
     rootState.lastReportTime = now;
 }

@@ -168,6 +168,8 @@ TEST_P(Protocol2Analysis, RunsReportsAndIsLeftByExit) {
     ASSERT_TRUE(e.waitFor("  3 ")) << e.stdoutText();
     e.send(".\n");
     ASSERT_TRUE(e.waitFor("stat01: "));
+    // An interface reads whole lines: none ends in a carriage return.
+    EXPECT_EQ(e.afterStartup().find('\r'), std::string::npos);
     e.send("exit\n");
     // The engine stays, and its analysis is over: nothing follows the pong.
     e.send("ping 3\n");
@@ -190,6 +192,16 @@ TEST(Protocol2, NopostSilencesTheThinkingButNotTheStatusLine) {
     EXPECT_EQ(reply.rfind("stat01: ", 0), 0u) << reply;
     EXPECT_EQ(e.exchange("exit\n"), "");
     EXPECT_EQ(e.quit(), 0);
+}
+
+TEST(Protocol2, GoWithoutAGameSaysSo) {
+    EngineFolders folders;
+    EngineProcess engine(folders);
+    EXPECT_EQ(engine.exchange("protover 2\n"), FEATURES);
+    // As xboard starts a normal-chess match: "new" and no variant.
+    EXPECT_EQ(engine.exchange("new\ngo\n"),
+              "Error (no game in progress: variant crazyhouse or variant bughouse starts one): go\n");
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(Protocol2, ExitOutsideAnalysisQuits) {

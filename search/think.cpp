@@ -15,6 +15,7 @@
 #include "search/idle.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/timecap.h"
 
 namespace vantrel {
 
@@ -76,7 +77,7 @@ void waitForPiece(Move move, int score, bool alreadyWaited) {
     }
     if (!alreadyWaited) waitForCommand();
     searchControl.thinkAgain = 1;
-    startMoveClock(GameBoard);
+    resumeMoveClock(GameBoard);
 }
 
 bool matedWaitGoesOn() { return searchControl.thinkAgain == 0 && partnerState.sitting == 1; }
@@ -99,7 +100,7 @@ void bughouseDecisions(Move move, int score) {
         idleWhile(matedWaitGoesOn);
     } else if (score <= TROUBLE_SCORE && p.partnerSitting == 0) {
         searchControl.thinkAgain = 1;
-        startMoveClock(GameBoard);
+        resumeMoveClock(GameBoard);
         output("tellics ptell sit (I am in trouble)\n");
         p.partnerSitting = 1;
         p.askedPartnerToSit = 1;
@@ -142,6 +143,7 @@ void think(Move& outMove) {
     }
     pollInput();
     ageHistory();
+    clearMoveTimeCap();
 
     // A take-back or a new game during the search leaves its move without a position.
     if (!samePosition(searched, snapshotOf(GameBoard)) || GameBoard.sideToMove != GameBoard.engineColor)
@@ -186,7 +188,8 @@ void ponder() {
     b.inCheckAt[b.ply] = 0;
     searchControl.stopSearch = 0;
     s.iteration = 1;
-    searchControl.moveTimeBudget = 100000000.0;
+    searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+    clearMoveTimeCap();
 
     Move* moves = ponderState.moves;
     int* scores = ponderState.scores;

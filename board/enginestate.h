@@ -40,6 +40,8 @@ struct ClockState {
     // clock (moveStartTime), never this one: the engine's own clock runs on.
     double turnStartTime = 0;
     double moveTimeCap = NO_TIME_LIMIT_MS;  // milliseconds from turnStartTime
+    // "st" after a protocol-2 handshake: the time of every move, 0 for none.
+    double fixedMoveMs = 0;
 };
 
 // Game-wide totals reported by the test mode, and the table clock of the

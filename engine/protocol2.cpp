@@ -1,5 +1,6 @@
 #include "engine/protocol2.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -34,6 +35,7 @@ ProtocolState protocolState;
 //  .               "stat01: ..." while analysing, otherwise nothing; the
 //                  periodic status line is not sent, and no line ends in "\r"
 //  post / nopost   thinking output on / off
+//  st N            N seconds a move, never more than the clock allows; "level" ends it
 //  hint            "Hint: MOVE" when the tables know a move, otherwise nothing
 //  bk              a one-line note that there is no book, then an empty line
 //  playother       the engine plays the side not to move
@@ -66,6 +68,8 @@ constexpr const char* FEATURES[] = {
 constexpr const char* UNSUPPORTED[] = {"pause", "resume", "option", "memory", "egtpath", "nps",
                                        "exclude", "include", "setscore", "lift", "put", "hover"};
 constexpr const char* IGNORED[] = {"accepted", "rejected", "ics", "cores"};
+
+constexpr double FIXED_MOVE_MARGIN_MS = 100;
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -230,6 +234,13 @@ void commandHint() {
     sendFormatted("Hint: %s\n", text);
 }
 
+// "st N": at most N seconds a move. The engine stops a little short, so that
+// its move is out before the interface's clock has counted N seconds.
+void commandSt(const Words& w) {
+    const double ms = 1000.0 * readNumber(w.w2());
+    clockState.fixedMoveMs = ms <= 0 ? 0 : std::max(ms - FIXED_MOVE_MARGIN_MS, ms / 2);
+}
+
 void commandPlayother() {
     if (!gameState.gameInProgress) return;
     gameState.forceMode = 0;
@@ -262,6 +273,7 @@ bool executeProtocol2Command(const Words& w) {
         output("Error (no game in progress: variant crazyhouse or variant bughouse starts one): go\n");
         return true;
     }
+    if (is(word, "level")) clockState.fixedMoveMs = 0;  // a clock again, not a time per move; the table reads it
     if (is(word, "ping")) commandPing(w);
     else if (is(word, "setboard")) commandSetboard(w);
     else if (is(word, "edit")) beginEdit();
@@ -270,6 +282,7 @@ bool executeProtocol2Command(const Words& w) {
     else if (is(word, ".")) { if (gameState.analyzeMode) sendAnalysisStatus(); }
     else if (is(word, "post")) interfaceOptions.postThinking = 1;
     else if (is(word, "nopost")) interfaceOptions.postThinking = 0;
+    else if (is(word, "st")) commandSt(w);
     else if (is(word, "hint")) commandHint();
     else if (is(word, "bk")) output(" Vantrel has no opening book.\n\n");
     else if (is(word, "playother")) commandPlayother();

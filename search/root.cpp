@@ -134,6 +134,11 @@ void outputThinking(const char* text) {
 void allocateTime() {
     double& budget = searchControl.moveTimeBudget;
     setMoveTimeCap(SearchBoard.clockMs[SearchBoard.engineColor]);
+    // "st": every move gets its fixed time, a depth limit or not; the cap keeps it within the clock.
+    if (clockState.fixedMoveMs > 0 && gameState.analyzeMode == 0) {
+        budget = clockState.fixedMoveMs;
+        return;
+    }
     if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
         budget = NO_TIME_LIMIT_MS;
         return;

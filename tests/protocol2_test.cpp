@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "board/enginestate.h"
@@ -49,6 +50,7 @@ const Reply VERSION2_REPLIES[] = {
     {"ping", "Error (ping needs a number): ping\n"},
     {"ics -", ""},
     {"cores 4", ""},
+    {"st 5", ""},
     {"post", ""},
     {"nopost", ""},
     {".", ""},  // not analysing: nothing to report
@@ -193,6 +195,40 @@ TEST(Protocol2, NopostSilencesTheThinkingButNotTheStatusLine) {
     EXPECT_EQ(e.exchange("exit\n"), "");
     EXPECT_EQ(e.quit(), 0);
 }
+
+long long millisecondsUntilMove(EngineProcess& e, const std::string& lines) {
+    const auto start = std::chrono::steady_clock::now();
+    e.send(lines);
+    if (e.takeUntil("move ", 30000).find("<timeout>") != std::string::npos) return -1;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+struct FixedTimeCase {
+    const char* name;
+    const char* lines;  // before "go"
+    long long atLeastMs, atMostMs;
+};
+
+// "st" fixes the time of a move, but never lets the engine's own clock run out.
+const FixedTimeCase FIXED_TIMES[] = {
+    {"OneSecondAMove", "st 1\ntime 100000\notim 100000\n", 600, 3000},
+    {"ClockShorterThanTheFixedTime", "st 30\ntime 300\notim 300\n", 0, 2000},
+    // Back on the clock: 300 s leave 300000 / 80 ms for the move, far more than st 1.
+    {"LevelEndsIt", "st 1\nlevel 0 5 0\ntime 30000\notim 30000\n", 2000, 8000},
+};
+
+class Protocol2FixedTime : public ::testing::TestWithParam<FixedTimeCase> {};
+
+TEST_P(Protocol2FixedTime, TheMoveComesInItsTime) {
+    Version2Engine v2;
+    const long long ms = millisecondsUntilMove(v2.engine, std::string(GetParam().lines) + "go\n");
+    EXPECT_GE(ms, GetParam().atLeastMs);
+    EXPECT_LE(ms, GetParam().atMostMs);
+    EXPECT_EQ(v2.engine.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, Protocol2FixedTime, ::testing::ValuesIn(FIXED_TIMES),
+                         [](const auto& row) { return std::string(row.param.name); });
 
 TEST(Protocol2, GoWithoutAGameSaysSo) {
     EngineFolders folders;

@@ -226,3 +226,24 @@ TEST(ArenaBughouse, TeamsSwapColoursInTheSecondRound) {
 }
 
 }  // namespace
+
+namespace {
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& text) {
+    return std::size_t(std::find(lines.begin(), lines.end(), text) - lines.begin());
+}
+
+// The engine speaks protocol 2: its set-up is confirmed by ping before the
+// clocks start; an engine that did not announce ping is not asked.
+TEST(ArenaCrazyhouse, EnginesThatAnnouncePingConfirmTheirSetUpFirst) {
+    const Played p = playRound(false, {{"vantrel", VANTREL_BINARY}, {"fake", fakeEngine({"resign"})}});
+    const std::vector<std::string> sent = logged(p, "vantrel", '>');
+    ASSERT_TRUE(contains(sent, "ping 1"));
+    ASSERT_TRUE(contains(sent, "go"));
+    EXPECT_LT(indexOf(sent, "ping 1"), indexOf(sent, "go"));
+    EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "pong 1"));
+    EXPECT_FALSE(contains(logged(p, "fake", '>'), "ping 1"));
+    EXPECT_EQ(p.outcome.result, "1-0");
+}
+
+}  // namespace

@@ -219,9 +219,10 @@ constexpr Command COMMANDS[] = {
     {"xboard", [](const Words&) { gameState.xboardMode = 1; }},
     {"learn",
      [](const Words&) {
-         gameState.learningOn = 1;
-         loadLearnFile();
-         output("Learning is on.\n");
+         // A file that is still in the way must not be saved over at quit.
+         const int loaded = loadLearnFile();
+         gameState.learningOn = loaded != LEARN_UNUSABLE;
+         if (loaded == LEARN_LOADED) output("Learning is on.\n");
      }},
     {"analyze",
      [](const Words&) {

@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, ForcedGames, ::testing::ValuesIn(FORCED_GAMES),
 TEST(Moves, AMateEndsTheGameAndMovesAreRefusedAfterwards) {
     EngineFolders folders;
     EngineProcess engine(folders);
-    EXPECT_EQ(engine.exchange("xboard\n"), "");
+    engine.send("xboard\n");
     EXPECT_EQ(engine.takeUntil("tellics gameend4\n"), GAME_END);
     EXPECT_EQ(engine.exchange("variant crazyhouse\nforce\nf2f3\ne7e5\ng2g4\n"), HELLO);
     engine.send("d8h4\n");

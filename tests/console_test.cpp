@@ -21,6 +21,7 @@
 #include "board/clock.h"
 #include "board/random.h"
 #include "board/types.h"
+#include "engine/console.h"
 #include "engine/inputring.h"
 #include "engine/parameters.h"
 #include "engine/version.h"
@@ -216,7 +217,7 @@ struct ScratchFolder {
     }
 };
 
-enum class OutputEnd { PIPE, NO_READER, FULL_DEVICE };
+enum class OutputEnd { PIPE, NO_READER, FULL_DEVICE, DISCARDED };
 
 class Engine {
 public:
@@ -234,7 +235,9 @@ public:
             if (::chdir(folder.path.c_str()) != 0) ::_exit(126);
             ::setenv("HOME", folder.path.c_str(), 1);
             ::setenv("DB_DIRECTORY", folder.path.c_str(), 1);
-            int stdoutFd = outputEnd == OutputEnd::FULL_DEVICE ? ::open("/dev/full", O_WRONLY) : out[1];
+            int stdoutFd = outputEnd == OutputEnd::FULL_DEVICE ? ::open("/dev/full", O_WRONLY)
+                           : outputEnd == OutputEnd::DISCARDED ? ::open("/dev/null", O_WRONLY)
+                                                               : out[1];
             int stderrFd = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(in[0], 0);
             ::dup2(stdoutFd, 1);
@@ -362,13 +365,56 @@ TEST(EngineConsole, BannerAndLogOfOutputAndInput) {
         EXPECT_EQ(out[13], "https://vantrel.example.org");
         EXPECT_EQ(out[14], "");
 
-        // Each output line once with "> ", though some were sent in parts,
-        // and then the input line.
+        // Each output line once with "> ", though some were sent in parts or
+        // several in one text, and then the input line.
         std::string expectedLog;
         for (std::size_t i = 0; i < 15; ++i) expectedLog += "> " + out[i] + "\n";
-        expectedLog += "> " + STARTUP_END + "< quit\n";
+        expectedLog += "> " + STARTUP_END.substr(0, STARTUP_END.size() - 1) + "> \n< quit\n";
         EXPECT_EQ(folder.read(LOG_NAME), expectedLog);
     }
+}
+
+// A reply that begins with a line end, one sent in three parts, and an open
+// line ("It is not your move" has no line end) that input interrupts: every
+// output line of the log has its "> ", and every input line is a line of its own.
+TEST(EngineConsole, EveryLoggedOutputLineBeginsWithItsMarkOnce) {
+    ScratchFolder folder;
+    Engine engine(folder);
+    ASSERT_TRUE(engine.waitForOutput(BANNER_END));
+    engine.send("tellics hello world\nxboard\nvariant crazyhouse\nwhite\ne2e4\ne7e5\n");
+    ASSERT_TRUE(engine.waitForOutput("It is not your move"));
+    engine.send("quit\n");
+    ASSERT_EQ(engine.waitForExit(), 0);
+    const std::string log = folder.read(LOG_NAME);
+    EXPECT_NE(log.find("< tellics hello world\n> \n> tellics hello\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> tellics kibitz Hello from Vantrel " + std::string(VERSION_ID) + " \n"), std::string::npos);
+    EXPECT_NE(log.find("> It is not your move"), std::string::npos) << log;
+    for (const std::string& line : splitLines(log)) {
+        EXPECT_TRUE(line.rfind("> ", 0) == 0 || line.rfind("< ", 0) == 0) << line;
+        for (const char* input : {"< e7e5", "< quit"}) {
+            if (line.find(input) != std::string::npos) {
+                EXPECT_EQ(line, input);
+            }
+        }
+    }
+}
+
+// Days of play on a server: the log starts afresh past its limit, whole lines only.
+TEST(EngineConsole, TheLogStaysBounded) {
+    ScratchFolder folder;
+    Engine engine(folder, OutputEnd::DISCARDED);  // so that nothing waits for a reader
+    // Short lines with long replies fill the log fast.
+    std::string burst;
+    for (int i = 0; i < 1000; ++i) burst += "ptell help\n";
+    for (long long logged = 0; logged < LOG_LIMIT_BYTES + (1 << 20); logged += 1000 * 200) engine.send(burst);
+    engine.send("tellics last\nquit\n");
+    ASSERT_EQ(engine.waitForExit(60000), 0);
+    const std::string log = folder.read(LOG_NAME);
+    EXPECT_LE((long long)log.size(), LOG_LIMIT_BYTES + 4096);
+    EXPECT_EQ(log.rfind("# log started afresh after ", 0), 0u) << log.substr(0, 80);
+    EXPECT_NE(log.find("> \n> tellics last\n< quit\n"), std::string::npos);
+    for (const std::string& line : splitLines(log))
+        EXPECT_TRUE(line.rfind("> ", 0) == 0 || line.rfind("< ", 0) == 0 || line.rfind("# ", 0) == 0) << line;
 }
 
 TEST(EngineConsole, LinesWrittenAtOnceArriveWholeAndInOrder) {

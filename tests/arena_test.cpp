@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tools/arena/referee.h"
+#include "tests/rownames.h"
 
 using namespace vantrel::arena;
 
@@ -122,7 +123,8 @@ TEST_P(ArenaAdjudication, EndsTheGameAgainstTheCulprit) {
     EXPECT_EQ(p.outcome.reason, m.reason) << m.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arena, ArenaAdjudication, testing::ValuesIn(MISBEHAVIOURS));
+INSTANTIATE_TEST_SUITE_P(Arena, ArenaAdjudication, testing::ValuesIn(MISBEHAVIOURS),
+                         [](const auto& row) { return vantrel::rowName(row.param.what, row.index); });
 
 TEST(ArenaCrazyhouse, ClaimedWinTheBoardDoesNotShowIsIgnored) {
     Played p = playRound(false, {{"w", fakeEngine({"say:1-0 {White mates}", "e2e4", "resign"})},

@@ -269,6 +269,24 @@ TEST(Protocol2, AnEditBlockThatIsNoPositionChangesNothing) {
     EXPECT_EQ(e.quit(), 0);
 }
 
+TEST(Protocol2, HintNamesALegalMoveOnceTheEngineHasSearched) {
+    Version2Engine v2;
+    EngineProcess& e = v2.engine;
+    // The engine answers 1. e4 and ponders on the interface's reply.
+    e.send("playother\ntime 300\notim 300\ne2e4\n");
+    e.takeUntil("move ");
+    e.takeUntil("\n");
+    usleep(300000);
+    // Pondering lines may come before the hint.
+    const std::string reply = e.exchange("hint\n");
+    const std::size_t at = reply.find("Hint: ");
+    ASSERT_NE(at, std::string::npos) << reply;
+    const std::string move = reply.substr(at + 6, reply.find('\n', at) - at - 6);
+    // Played for the interface, the suggested move is legal.
+    EXPECT_EQ(e.exchange("force\n" + move + "\n").find("Illegal"), std::string::npos) << move;
+    EXPECT_EQ(e.quit(), 0);
+}
+
 TEST(Protocol2, PlayotherMakesTheEngineAnswerTheNextMove) {
     Version2Engine v2;
     EngineProcess& e = v2.engine;

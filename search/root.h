@@ -42,6 +42,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result);
 int searchFirstRootMove(Move move, int rootDepth, int previousScore);
 int searchOtherRootMove(Move move, int rootDepth, int bestScore);
 void printThinking(int score);
+// Thinking, pondering and status lines: sent unless the interface said "nopost".
+void outputThinking(const char* text);
 void reportAnalysis();
 
 }  // namespace vantrel

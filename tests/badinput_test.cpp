@@ -22,6 +22,7 @@
 #include "position/setup.h"
 #include "tests/boardfixture.h"
 #include "tests/engineprocess.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -120,7 +121,8 @@ TEST_P(ImpossibleMoves, AreRefusedAndChangeNothing) {
     EXPECT_EQ(engine.quit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ImpossibleMoves, ::testing::ValuesIn(IMPOSSIBLE_MOVES));
+INSTANTIATE_TEST_SUITE_P(Texts, ImpossibleMoves, ::testing::ValuesIn(IMPOSSIBLE_MOVES),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.variant) + " " + row.param.text, row.index); });
 
 // ---------------------------------------------------------------------------
 // A bughouse search with every hand at its limit.

@@ -70,7 +70,7 @@ const Reply REPLIES_AT_START[] = {
     {"Result 1-0", "Illegal move: Result 1-0\n"},  // only the lower-case prefix is the command
     {"e2e4", "Illegal move: e2e4\n"},              // no game yet
     {"   ", ""},
-    {"protover 2", ""},
+    {"protover 1", ""},  // only version 2 and up is answered
     {"new", ""},
     {"accept", ""},
     {"level 40 5 0", ""},

@@ -26,6 +26,7 @@
 #include "engine/parameters.h"
 #include "engine/version.h"
 #include "position/params.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -100,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputRingLineEnds,
                                            LineEndCase{"\r\r\n", "\r"},
                                            LineEndCase{std::string("a\0b\n", 4), "ab"},
                                            LineEndCase{std::string(511, 'x') + "\r\n",
-                                                       std::string(511, 'x')}));
+                                                       std::string(511, 'x')}),
+                         [](const auto& row) { return vantrel::rowName(vantrel::spelledLineEnds(row.param.sent), row.index); });
 
 TEST(InputRing, EndOfInputFinishesACutLine) {
     InputRing ring;
@@ -197,7 +199,8 @@ TEST_P(ResetParameters, RestoresStartValuesAndDrawsInOrder) {
 
 // Draws 41, 18467, 6334, 26500 from seed 1; 21592, 7315, 32333, 19659 from seed 1000002.
 INSTANTIATE_TEST_SUITE_P(Seeds, ResetParameters,
-                         ::testing::Values(DrawCase{1, 3, 12, 9, 2}, DrawCase{1000002, 2, 10, 3, 1}));
+                         ::testing::Values(DrawCase{1, 3, 12, 9, 2}, DrawCase{1000002, 2, 10, 3, 1}),
+                         [](const auto& row) { return vantrel::rowName("seed " + std::to_string(row.param.seed), row.index); });
 
 // ---------------------------------------------------------------------------
 // The engine process.
@@ -464,7 +467,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, EngineLongLine,
                          ::testing::Values(LongLineCase{511, false, "\n"},
                                            LongLineCase{511, false, "\r\n"},
                                            LongLineCase{512, true, "\n"},
-                                           LongLineCase{3000, true, "\r\n"}));
+                                           LongLineCase{3000, true, "\r\n"}),
+                         [](const auto& row) { return vantrel::rowName(std::to_string(row.param.length) + vantrel::spelledLineEnds(row.param.lineEnd), row.index); });
 
 struct QuitCase {
     std::string text;
@@ -488,7 +492,8 @@ TEST_P(EngineQuit, EndsWithCodeZeroWhileInputIsAPipe) {
 INSTANTIATE_TEST_SUITE_P(Words, EngineQuit,
                          ::testing::Values(QuitCase{"quit\n", false}, QuitCase{"exit\n", false},
                                            QuitCase{"  quit now\n", false},
-                                           QuitCase{"quit", true}));  // cut off by the end of input
+                                           QuitCase{"quit", true}),
+                         [](const auto& row) { return vantrel::rowName(vantrel::spelledLineEnds(row.param.text) + (row.param.closeInput ? " then end of input" : ""), row.index); });  // cut off by the end of input
 
 // Nothing could stop the engine once its interface is gone: the end of
 // input ends the session like "quit", after the lines received before it.
@@ -528,7 +533,8 @@ TEST_P(EngineOutputFailure, EndsWithCodeOneAndTheSystemMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EngineOutputFailure,
                          ::testing::Values(std::make_pair(OutputEnd::NO_READER, std::strerror(EPIPE)),
-                                           std::make_pair(OutputEnd::FULL_DEVICE, std::strerror(ENOSPC))));
+                                           std::make_pair(OutputEnd::FULL_DEVICE, std::strerror(ENOSPC))),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.first == OutputEnd::NO_READER ? "no reader" : "full device"), row.index); });
 
 struct ArgumentCase {
     std::vector<std::string> args;
@@ -561,7 +567,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{{"quit"}, false, ""},        // not a group: no '-'
                       ArgumentCase{{"-sd", "quit"}, false, ""},  // the command "sd quit"
                       ArgumentCase{{"-quit", std::string(600, 'x')}, false,
-                                   "Error (command-line group too long): ignored\n"}));
+                                   "Error (command-line group too long): ignored\n"}),
+                         [](const auto& row) { return vantrel::rowName([&] { std::string a; for (const std::string& w : row.param.args) a += " " + w; return a; }(), row.index); });
 
 }  // namespace
 }  // namespace vantrel

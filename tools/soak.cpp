@@ -56,10 +56,12 @@ constexpr std::size_t TRANSCRIPT_LINES = 4000;
 // Every hand stays small enough that searches keep their pace.
 constexpr int MAX_HAND_PIECES = 10;
 
+// The soak speaks protocol 1: "protover 2" would make several of these
+// words the protocol's own, answered otherwise.
 const char* const UNKNOWN_WORDS[] = {"st 30", "ping 7", "foo", "bk", "hint", "nopost", "Result 1-0",
                                      "usermove e2e4", "playother", "ics", "otime 100", "zzz"};
 const char* const IGNORED_WORDS[] = {"post", "computer", "random", "level 40 5 0", "name soak partner",
-                                     "protover 2", "beep", "bogus", "draw", "zchall", "set x 1",
+                                     "protover 1", "beep", "bogus", "draw", "zchall", "set x 1",
                                      "iset y", "new", "accept", "", "   ", "\t"};
 const char* const MALFORMED_HOLDINGS[] = {"holding [PK] []", "holding [P", "holding [[P]] [q]", "holding",
                                           "holding [p1] []", "holding P] [q", "holding [] ",

@@ -36,6 +36,7 @@ struct SearchControl {
 struct ClockState {
     int clockKnown = 0;   // "time", "otim" or "level" arrived: the game is played on a clock
     int incrementMs = 0;  // added to a clock after each move of its side
+    int baseMs = 0;       // each side's clock at the start of the game, when "level" said
     // When the current turn began. Waits inside a turn restart the budget's
     // clock (moveStartTime), never this one: the engine's own clock runs on.
     double turnStartTime = 0;

@@ -19,6 +19,7 @@
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/bughouseclock.h"
 #include "search/hashtables.h"
 
 namespace vantrel {
@@ -144,6 +145,7 @@ void commandLevel(const Words& w) {
     long long baseMs = 60000LL * std::max(0, readNumber(base));
     if (const char* colon = std::strchr(base, ':')) baseMs += 1000LL * std::max(0, readNumber(colon + 1));
     for (Color c : {WHITE, BLACK}) setClock(GameBoard, c, clampToInt(baseMs));
+    clockState.baseMs = clampToInt(baseMs);
     clockState.incrementMs = clampToInt(readSeconds(w.word[3]));
     clockState.clockKnown = 1;
 }
@@ -327,6 +329,7 @@ void startNewGame(const char* variantWord) {
     interruptSearch();
     setupInitialPosition(GameBoard);
     startMoveClock(GameBoard);
+    forgetPartnerTells();
     ageHashTables();
     resetPartnerState();
     gameState.gameInProgress = 1;
@@ -343,8 +346,13 @@ void stopSitting() {
 }
 
 void startSitting() {
+    // A clock at its floor cannot wait for anybody: the partner hears so.
+    if (waitingMustEnd()) {
+        partnerTell(CLOCK_IS_LOW_TELL);
+        return;
+    }
     partnerState.sitting = 1;
-    output("tellics ptell sitting\n");
+    partnerTell("tellics ptell sitting\n");
 }
 
 void requestThinkAgain() {

@@ -18,6 +18,7 @@
 #include "engine/commands.h"
 #include "engine/inputring.h"
 #include "engine/version.h"
+#include "search/bughouseclock.h"
 #include "search/root.h"
 #include "search/hashtables.h"
 
@@ -196,8 +197,13 @@ void pollInputDuringSearch() {
 }
 
 void interruptSearch() {
-    // A sitting engine keeps its search of the position it waits in.
-    if (!partnerState.sitting || searchControl.ponderingNow) searchControl.stopSearch = 1;
+    // A sitting engine keeps its search of the position it waits in, until
+    // its own clock is down to its floor.
+    if (partnerState.sitting && !searchControl.ponderingNow) {
+        if (!waitingMustEnd()) return;
+        endSittingForTheClock();
+    }
+    searchControl.stopSearch = 1;
 }
 
 void quitAtEndOfInput() { endOfInputQuits = true; }

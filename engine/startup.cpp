@@ -17,6 +17,7 @@
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
+#include "engine/partner.h"
 #include "engine/protocol2.h"
 #include "engine/version.h"
 #include "position/makeunmake.h"
@@ -80,7 +81,7 @@ void askPartnerToSitWhileOpponentWaits() {
     searchControl.moveTimeBudget = OPPONENT_WAIT_MS;
     if (timeIsUp(GameBoard) && !partnerState.askedPartnerToSit && !partnerState.partnerSitting) {
         partnerState.askedPartnerToSit = 1;
-        output("tellics ptell sit (my opponent is waiting for something)\n");
+        partnerTell("tellics ptell sit (my opponent is waiting for something)\n");
     }
     // While the engine waits, the polls' time check must not fire.
     searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;

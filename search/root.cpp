@@ -16,6 +16,7 @@
 #include "engine/parameters.h"
 #include "position/eval.h"
 #include "position/legal.h"
+#include "search/bughouseclock.h"
 #include "search/hashtables.h"
 #include "search/idle.h"
 #include "search/search.h"
@@ -143,13 +144,15 @@ void allocateTime() {
         budget = NO_TIME_LIMIT_MS;
         return;
     }
-    if (gameState.crazyhouseMode == 0) {
-        // Bughouse is played on the partner's tempo as much as on the clock.
-        budget = GameBoard.ply < 5 ? 350 + drawRandom() % 300 : 700 + drawRandom() % 600;
-        return;
-    }
     const int mine = SearchBoard.clockMs[SearchBoard.engineColor];
     const int theirs = SearchBoard.clockMs[otherColor(SearchBoard.engineColor)];
+    if (gameState.crazyhouseMode == 0) {
+        // Bughouse is played on the partner's tempo as much as on the clock,
+        // but a team loses as soon as one clock runs out.
+        const double tempo = GameBoard.ply < 5 ? 350 + drawRandom() % 300 : 700 + drawRandom() % 600;
+        budget = bughouseBudgetMs(tempo, mine, theirs, clockState.incrementMs);
+        return;
+    }
     int ms = mine / 80;
     if (mine <= 20000) ms = mine / 50;
     if (mine <= 4000) ms = 100;
@@ -263,6 +266,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
 
     rootState.searchStartTime = rootState.lastThinkingTime = nowMs();
     rootState.waitedForInput = false;
+    rootState.completedIterations = 0;
+    rootState.stoppedByMate = false;
     result.score = -INFINITE_SCORE;
     int bestFirstScore = -INFINITE_SCORE;
     Move bestFirstMove = MOVE_END;
@@ -325,6 +330,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         // The depth limit waits for iteration 1 too: a limit of 1 or less would
         // otherwise end the search with no move at all, again at every pass.
         if (s.iteration >= 2 && (timeIsUp(GameBoard) || (searchParams.sd != 0 && s.iteration >= searchParams.sd))) {
+            // Sitting ends when the engine's own clock is down to its floor.
+            if (partnerState.sitting == 1 && waitingMustEnd()) endSittingForTheClock();
             if (partnerState.sitting == 0) {
                 searchControl.stopSearch = 1;
                 break;
@@ -370,12 +377,15 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         }
 
         sortByScoreDescending(list, rootState.scores, n);
+        if (!searchControl.stopSearch) rootState.completedIterations = s.iteration;
 
         // A mate either way, or every move but one mated within two moves,
         // needs no deeper look.
         if ((result.score > DECISIVE_SCORE || result.score < -DECISIVE_SCORE || scores[1] < -29970) &&
-            gameState.analyzeMode == 0 && (partnerState.sitting == 0 || searchControl.ponderingNow == 1))
+            gameState.analyzeMode == 0 && (partnerState.sitting == 0 || searchControl.ponderingNow == 1)) {
             searchControl.stopSearch = 1;
+            rootState.stoppedByMate = true;
+        }
         if (searchControl.stopSearch) break;
         ++s.iteration;
     }

@@ -70,11 +70,17 @@ bool needsNoAnswer(const char* word1, const char* word2) {
     };
     static constexpr Opening LINES[] = {
         {"Hi.", "Thanks"}, {"if", "you"}, {"sit", "means"}, {"Use", ""}, {"I", "understand"},
-        {"moving", "on,"}, {"For", "help"}, {"Ok,", ""},
+        {"moving", "on,"}, {"For", "help"}, {"Ok,", ""}, {"You", "can"}, {"partner", ""},
     };
     for (const Opening& l : LINES)
         if (sameWord(word1, l.first) && (l.second[0] == '\0' || sameWord(word2, l.second))) return true;
     return word1[0] == '+' || word1[0] == '-';
+}
+
+// The partner takes up a request to sit (sjeng: "Ok, I sit next move. Tell
+// me when to go."; fairy-stockfish: "I sit, tell me 'go' to continue").
+bool saysItSits(const char* word1, const char* word2) {
+    return (sameWord(word1, "Ok,") && sameWord(word2, "I")) || (sameWord(word1, "I") && sameWord(word2, "sit,"));
 }
 
 // The partner is mated and will sit until it is told "go" ("dead"; sjeng:
@@ -166,12 +172,12 @@ int handlePartnerMessage(const char* word1, const char* word2) {
         acceptPartnerMove(m);
         return 0;
     }
-    if (needsNoAnswer(word1, word2)) return 1;
-    if (isAnyOf(word1, {"sitting", "frozen"})) {
+    if (isAnyOf(word1, {"sitting", "frozen"}) || saysItSits(word1, word2)) {
         partnerState.partnerSitting = 1;
         stopSitting();
         return 0;
     }
+    if (needsNoAnswer(word1, word2)) return 1;
     if (saysItIsMated(word1, word2)) {
         partnerIsMated();
         return 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -273,6 +274,42 @@ TEST(ArenaCommands, RelativePathsAreMadeAbsoluteAndMissingProgramsNamed) {
         EXPECT_EQ(error, std::string("engine command not found: ") + missing);
     }
     ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A partner asks the engine to sit and then waits on its own board: the
+// engine sits, but moves while its own clock still has its floor on it
+// (5 s of its 10), and the team's game is not lost on its clock.
+TEST(ArenaBughouse, ASittingEngineMovesBeforeItsFlag) {
+    MatchConfig config;
+    config.bughouse = true;
+    const std::string engine = std::string(VANTREL_BINARY) + " -nullreduct 2 -nkfactor 8 -bcfactor 5 -defactor 2";
+    config.engines = {{engine, "vantrel"},
+                      {fakeEngine({"ptell:sit", "e7e5", "wait:never"}), "partner"},
+                      {engine, "opponent"},
+                      {fakeEngine({"e2e4", "wait:never"}), "other"}};
+    config.baseMs = 10000;
+    config.featureTimeoutMs = 500;
+    config.quitGraceMs = 300;
+    config.workdir = testing::TempDir() + "arena-sit-" + std::to_string(getpid());
+    const std::string path = config.workdir + ".log";
+    Played p;
+    {
+        ArenaLog log;
+        ASSERT_TRUE(log.open(path));
+        p.outcome = playGame(config, 1, log);
+    }
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) p.log.push_back(line);
+    std::remove(path.c_str());
+    std::filesystem::remove_all(config.workdir);
+    EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "tellics ptell sitting")) << p.outcome.reason;
+    EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "tellics ptell moving on, my clock is low"));
+    EXPECT_EQ(p.outcome.faults[0].timeForfeits, 0) << p.outcome.reason;
+    EXPECT_EQ(p.outcome.reason, "White B forfeits on time");  // the stalled board ends it
 }
 
 }  // namespace

@@ -29,17 +29,8 @@ struct Played {
     std::vector<std::string> log;
 };
 
-// Plays round 1 with the given engines named in order; a short clock keeps stalls short.
-Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>> engines, int baseMs = 3000,
-                 int maxMoves = 150, int maxPtells = 200) {
-    MatchConfig config;
-    config.bughouse = bughouse;
-    for (auto& [name, command] : engines) config.engines.push_back({command, name});
-    config.baseMs = baseMs;
-    config.maxMoves = maxMoves;
-    config.maxPtells = maxPtells;
-    config.featureTimeoutMs = 500;
-    config.quitGraceMs = 300;
+// Plays round 1 of the configuration and keeps its log.
+Played playRound(const MatchConfig& config) {
     const std::string path = testing::TempDir() + "arena-" + std::to_string(getpid()) + ".log";
     Played p;
     {
@@ -51,6 +42,20 @@ Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>>
     for (std::string line; std::getline(in, line);) p.log.push_back(line);
     std::remove(path.c_str());
     return p;
+}
+
+// Round 1 with the given engines named in order; a short clock keeps stalls short.
+Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>> engines, int baseMs = 3000,
+                 int maxMoves = 150, int maxPtells = 200) {
+    MatchConfig config;
+    config.bughouse = bughouse;
+    for (auto& [name, command] : engines) config.engines.push_back({command, name});
+    config.baseMs = baseMs;
+    config.maxMoves = maxMoves;
+    config.maxPtells = maxPtells;
+    config.featureTimeoutMs = 500;
+    config.quitGraceMs = 300;
+    return playRound(config);
 }
 
 // The log's lines of one engine in one direction, without time and padding.
@@ -295,16 +300,7 @@ TEST(ArenaBughouse, ASittingEngineMovesBeforeItsFlag) {
     config.featureTimeoutMs = 500;
     config.quitGraceMs = 300;
     config.workdir = testing::TempDir() + "arena-sit-" + std::to_string(getpid());
-    const std::string path = config.workdir + ".log";
-    Played p;
-    {
-        ArenaLog log;
-        ASSERT_TRUE(log.open(path));
-        p.outcome = playGame(config, 1, log);
-    }
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) p.log.push_back(line);
-    std::remove(path.c_str());
+    const Played p = playRound(config);
     std::filesystem::remove_all(config.workdir);
     EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "tellics ptell sitting")) << p.outcome.reason;
     EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "tellics ptell moving on, my clock is low"));

@@ -41,8 +41,12 @@ struct ClockState {
     // clock (moveStartTime), never this one: the engine's own clock runs on.
     double turnStartTime = 0;
     double moveTimeCap = NO_TIME_LIMIT_MS;  // milliseconds from turnStartTime
-    // "st" after a protocol-2 handshake: the time of every move, 0 for none.
+    // "st": the time of every move, 0 for none.
     double fixedMoveMs = 0;
+    // The engine's clock after its last move, until "time" reads it anew:
+    // the reading of its turn less what the turn took, plus the increment.
+    double clockAfterOwnMove = 0;
+    int clockAfterOwnMoveKnown = 0;
 };
 
 // Game-wide totals reported by the test mode, and the table clock of the

@@ -122,6 +122,7 @@ void commandParameter(const Words& w) { setParameter(w.w1(), readNumber(w.w2()))
 void commandTime(const Words& w) {
     setClock(GameBoard, GameBoard.engineColor, clampToInt(10LL * readNumber(w.w2())));
     clockState.clockKnown = 1;
+    clockState.clockAfterOwnMoveKnown = 0;
 }
 
 void commandOtim(const Words& w) {

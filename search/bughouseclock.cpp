@@ -16,7 +16,10 @@ double bughouseBudgetMs(double tempoMs, int mineMs, int theirsMs, int incrementM
 
 double ownClockNowMs() {
     const double reading = GameBoard.clockMs[GameBoard.engineColor];
-    if (GameBoard.sideToMove != GameBoard.engineColor) return reading;  // the opponent's clock runs
+    if (GameBoard.sideToMove != GameBoard.engineColor) {
+        // The opponent's clock runs; the reading may still be from before the engine's last turn.
+        return clockState.clockAfterOwnMoveKnown ? std::min(reading, clockState.clockAfterOwnMove) : reading;
+    }
     return reading - (nowMilliseconds() - clockState.turnStartTime);
 }
 

@@ -121,6 +121,11 @@ TEST(SitFloor, WaitingEndsWhenTheOwnClockReachesIt) {
     EXPECT_TRUE(waitingMustEnd());
     GameBoard.sideToMove = BLACK;  // the opponent's turn: the engine's clock stands still
     EXPECT_FALSE(waitingMustEnd());
+    // ... at what the engine's last move left on it, until "time" reads it anew.
+    clockState.clockAfterOwnMove = 4000;
+    clockState.clockAfterOwnMoveKnown = 1;
+    EXPECT_TRUE(waitingMustEnd());
+    clockState.clockAfterOwnMoveKnown = 0;
     GameBoard.sideToMove = WHITE;
     gameState.crazyhouseMode = 1;  // crazyhouse knows no sitting
     EXPECT_FALSE(waitingMustEnd());

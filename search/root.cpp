@@ -267,7 +267,6 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
     rootState.searchStartTime = rootState.lastThinkingTime = nowMs();
     rootState.waitedForInput = false;
     rootState.completedIterations = 0;
-    rootState.stoppedByMate = false;
     result.score = -INFINITE_SCORE;
     int bestFirstScore = -INFINITE_SCORE;
     Move bestFirstMove = MOVE_END;
@@ -382,10 +381,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         // A mate either way, or every move but one mated within two moves,
         // needs no deeper look.
         if ((result.score > DECISIVE_SCORE || result.score < -DECISIVE_SCORE || scores[1] < -29970) &&
-            gameState.analyzeMode == 0 && (partnerState.sitting == 0 || searchControl.ponderingNow == 1)) {
+            gameState.analyzeMode == 0 && (partnerState.sitting == 0 || searchControl.ponderingNow == 1))
             searchControl.stopSearch = 1;
-            rootState.stoppedByMate = true;
-        }
         if (searchControl.stopSearch) break;
         ++s.iteration;
     }

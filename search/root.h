@@ -32,7 +32,6 @@ struct RootState {
     int scores[MOVE_LIST_CAPACITY] = {};  // per root move, in list order, across iterations
     bool waitedForInput = false;  // this search found no legal move and waited for a command
     int completedIterations = 0;  // iterations whose every root move was searched
-    bool stoppedByMate = false;   // a mate score ended the search
 };
 extern RootState rootState;
 

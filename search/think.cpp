@@ -139,8 +139,9 @@ void bughouseDecisions(Move move, int score) {
 }
 
 // The search that follows a request to sit judges without the partner's
-// pieces and may stop at its first mate score; the move then played comes
-// from the deepest search of the same position.
+// pieces, may stop at its first mate score and has only what the clock's cap
+// leaves of the turn; when it got less deep, the move played comes from the
+// deepest search of the same position.
 void rememberDeepest(Move move) {
     ThinkRecord& r = thinkRecord;
     if (rootState.completedIterations > r.deepest && isMove(move)) {
@@ -151,8 +152,7 @@ void rememberDeepest(Move move) {
 
 void preferTheDeepestSearch(Move& outMove) {
     const ThinkRecord& r = thinkRecord;
-    if (rootState.stoppedByMate && rootState.completedIterations < r.deepest && isLegalMove(GameBoard, r.deepestMove))
-        outMove = r.deepestMove;
+    if (rootState.completedIterations < r.deepest && isLegalMove(GameBoard, r.deepestMove)) outMove = r.deepestMove;
 }
 
 SearchResult thinkResult;

@@ -15,19 +15,34 @@ MATCH_TIME ?= 30
 BUGHOUSE_TIME ?= 60
 MATCH_DIR = $(BUILD)/match
 
-.PHONY: all build run test bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
+.PHONY: all build run test test-one-process team-matches bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
 
 all: build
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@tools/prerequisites build
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the engine: the tools and the test suite are not needed to play.
+run:
+	@tools/prerequisites build
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel
 	cd $(BUILD) && ./vantrel
 
-test: build
+test:
+	@tools/prerequisites test
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite once more as one process, in its own order: a test that
+# leaves engine-wide state behind, or needs another's, fails here.
+test-one-process: test
+	cd $(BUILD) && ./vantrel-tests --gtest_brief=1
 
 # The game modes read their configuration from tests/data/bench-config, which
 # fixes the depth and the drawn weights so that runs compare with each other.
@@ -60,6 +75,23 @@ match: build
 	$(BUILD)/vantrel-arena --bughouse --games $(MATCH_GAMES) --time $(BUGHOUSE_TIME) --workdir $(MATCH_DIR)/engines \
 		--log $(MATCH_DIR)/bughouse.log --pgn $(MATCH_DIR)/bughouse.bpgn \
 		$(abspath $(BUILD))/vantrel $(abspath $(BUILD))/vantrel $(SJENG) $(SJENG)
+
+# The bughouse team matches of the README, one after another (hours).
+TEAM_DIR = $(BUILD)/team-matches
+FAIRY ?= /usr/games/fairy-stockfish
+team-matches: build
+	@test -x $(SJENG) && test -x $(FAIRY) || { echo "needs sjeng and fairy-stockfish: apt-get install -y sjeng fairy-stockfish"; exit 1; }
+	rm -rf $(TEAM_DIR) && mkdir -p $(TEAM_DIR)
+	$(BUILD)/vantrel-arena --bughouse --ponder --games 20 --time 60 --workdir $(TEAM_DIR)/t1 --log $(TEAM_DIR)/t1.log \
+		--pgn $(TEAM_DIR)/t1.bpgn $(BUILD)/vantrel $(BUILD)/vantrel $(SJENG) $(SJENG)
+	$(BUILD)/vantrel-arena --bughouse --ponder --games 20 --time 120 --workdir $(TEAM_DIR)/t2 --log $(TEAM_DIR)/t2.log \
+		--pgn $(TEAM_DIR)/t2.bpgn $(BUILD)/vantrel $(BUILD)/vantrel $(SJENG) $(SJENG)
+	$(BUILD)/vantrel-arena --bughouse --ponder --games 10 --time 60 --workdir $(TEAM_DIR)/t3 --log $(TEAM_DIR)/t3.log \
+		--pgn $(TEAM_DIR)/t3.bpgn $(BUILD)/vantrel $(SJENG) $(SJENG) $(SJENG)
+	$(BUILD)/vantrel-arena --bughouse --ponder --games 10 --time 60 --workdir $(TEAM_DIR)/t4 --log $(TEAM_DIR)/t4.log \
+		--pgn $(TEAM_DIR)/t4.bpgn $(SJENG) $(SJENG) $(SJENG) $(SJENG)
+	$(BUILD)/vantrel-arena --bughouse --ponder --games 10 --time 60 --workdir $(TEAM_DIR)/t5 --log $(TEAM_DIR)/t5.log \
+		--pgn $(TEAM_DIR)/t5.bpgn $(BUILD)/vantrel $(BUILD)/vantrel $(FAIRY) $(FAIRY)
 
 install: build
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6 \

@@ -5,7 +5,9 @@ namespace vantrel {
 GameState gameState;
 PartnerState partnerState;
 SearchControl searchControl;
+ClockState clockState;
 SearchTotals searchTotals;
+InterfaceOptions interfaceOptions;
 
 Board GameBoard;
 Board SearchBoard;

@@ -23,9 +23,30 @@ struct PartnerState {
     Move partnerMove = MOVE_END;
 };
 
+// A budget this large never runs out in practice: searches without a time limit.
+inline constexpr double NO_TIME_LIMIT_MS = 100000000.0;
+
 struct SearchControl {
     int moveNow = 0, thinkAgain = 0, stopSearch = 0, ponderingNow = 0;
-    double moveTimeBudget = 100000000.0;  // milliseconds
+    double moveTimeBudget = NO_TIME_LIMIT_MS;  // milliseconds
+};
+
+// What the interface told of the clocks beyond the two readings on the board,
+// and the hard limit of the engine's own turn that no budget may pass.
+struct ClockState {
+    int clockKnown = 0;   // "time", "otim" or "level" arrived: the game is played on a clock
+    int incrementMs = 0;  // added to a clock after each move of its side
+    int baseMs = 0;       // each side's clock at the start of the game, when "level" said
+    // When the current turn began. Waits inside a turn restart the budget's
+    // clock (moveStartTime), never this one: the engine's own clock runs on.
+    double turnStartTime = 0;
+    double moveTimeCap = NO_TIME_LIMIT_MS;  // milliseconds from turnStartTime
+    // "st": the time of every move, 0 for none.
+    double fixedMoveMs = 0;
+    // The engine's clock after its last move, until "time" reads it anew:
+    // the reading of its turn less what the turn took, plus the increment.
+    double clockAfterOwnMove = 0;
+    int clockAfterOwnMoveKnown = 0;
 };
 
 // Game-wide totals reported by the test mode, and the table clock of the
@@ -37,9 +58,20 @@ struct SearchTotals {
     int learnHorizon = 0;  // signed: see learnFromResult
 };
 
+// Switches of the interface beyond the specified protocol ("post"/"nopost"
+// after a protocol-2 handshake); their start values keep the classic output.
+struct InterfaceOptions {
+    int postThinking = 1;  // thinking, pondering and analysis status lines are sent
+    // Interfaces read whole lines only: a line the console would overwrite
+    // ends in a line feed, and "." asks for the status the periodic line gives.
+    int wholeLines = 0;
+};
+
 extern GameState gameState;
 extern PartnerState partnerState;
 extern SearchControl searchControl;
+extern ClockState clockState;
 extern SearchTotals searchTotals;
+extern InterfaceOptions interfaceOptions;
 
 }  // namespace vantrel

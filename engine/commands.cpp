@@ -7,16 +7,19 @@
 #include <cstring>
 
 #include "board/enginestate.h"
+#include "engine/commandwords.h"
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/learning.h"
 #include "engine/notation.h"
 #include "engine/parameters.h"
 #include "engine/partner.h"
+#include "engine/protocol2.h"
 #include "engine/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/bughouseclock.h"
 #include "search/hashtables.h"
 
 namespace vantrel {
@@ -24,8 +27,9 @@ namespace vantrel {
 // ---------------------------------------------------------------------------
 //  Command             Effect (replies in quotes)
 //  (blank)             ignored
-//  beep random bogus draw level zchall name set iset post computer protover
+//  beep random bogus draw zchall name set iset post computer protover
 //                      ignored
+//  level M B I         the game is played on a clock: base B, increment I
 //  xboard              interface speaks xboard: game-end notice, hello kibitz
 //  learn               learn table on; "Learning is on."
 //  analyze             search the side to move without playing
@@ -57,34 +61,7 @@ namespace vantrel {
 
 namespace {
 
-// The words of one line. Kept on the caller's stack: a command file can
-// run commands while another line is still being interpreted.
-struct Words {
-    const char* line;
-    char word[MAX_WORDS][MAX_WORD_LENGTH + 1];
-    const char* w1() const { return word[0]; }
-    const char* w2() const { return word[1]; }
-    const char* w3() const { return word[2]; }
-};
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Splits into at most MAX_WORDS words; an over-long word keeps its first
-// MAX_WORD_LENGTH characters and the rest of it is skipped, so it cannot
-// spill into the next word.
-void splitWords(const char* line, Words& w) {
-    w.line = line;
-    for (auto& word : w.word) word[0] = '\0';
-    const char* p = line;
-    for (int i = 0; i < MAX_WORDS; ++i) {
-        while (isBlank(*p)) ++p;
-        if (*p == '\0') return;
-        int n = 0;
-        for (; *p != '\0' && !isBlank(*p); ++p)
-            if (n < MAX_WORD_LENGTH) w.word[i][n++] = *p;
-        w.word[i][n] = '\0';
-    }
-}
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -144,10 +121,34 @@ void commandParameter(const Words& w) { setParameter(w.w1(), readNumber(w.w2()))
 // Clocks arrive in centiseconds and are kept in milliseconds.
 void commandTime(const Words& w) {
     setClock(GameBoard, GameBoard.engineColor, clampToInt(10LL * readNumber(w.w2())));
+    clockState.clockKnown = 1;
+    clockState.clockAfterOwnMoveKnown = 0;
 }
 
 void commandOtim(const Words& w) {
     setClock(GameBoard, otherColor(GameBoard.engineColor), clampToInt(10LL * readNumber(w.w2())));
+    clockState.clockKnown = 1;
+}
+
+// Seconds, possibly with a fraction; anything else reads as 0.
+long long readSeconds(const char* text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || !(seconds >= 0)) return 0;
+    return (long long)(std::min(seconds, 1.0e7) * 1000);
+}
+
+// "level MOVES BASE INCREMENT", BASE in minutes or minutes:seconds: the game
+// is played on a clock, each side starts with BASE until "time" says more,
+// and the increment counts in every budget.
+void commandLevel(const Words& w) {
+    const char* base = w.word[2];
+    long long baseMs = 60000LL * std::max(0, readNumber(base));
+    if (const char* colon = std::strchr(base, ':')) baseMs += 1000LL * std::max(0, readNumber(colon + 1));
+    for (Color c : {WHITE, BLACK}) setClock(GameBoard, c, clampToInt(baseMs));
+    clockState.baseMs = clampToInt(baseMs);
+    clockState.incrementMs = clampToInt(readSeconds(w.word[3]));
+    clockState.clockKnown = 1;
 }
 
 void commandWhite(const Words&) {
@@ -201,25 +202,7 @@ void commandHolding(const Words& w) {
     setHoldingsFromText(GameBoard, text);
 }
 
-void commandMove(const Words& w) {
-    if (!gameState.gameInProgress) {
-        sendIllegalMove(w.line);
-        return;
-    }
-    const Move m = parseMove(GameBoard, w.w1());
-    if (!isLegalMove(GameBoard, m)) {
-        sendIllegalMove(w.line);
-        return;
-    }
-    if (GameBoard.sideToMove == GameBoard.engineColor && !gameState.forceMode && !gameState.analyzeMode)
-        output("It is not your move");
-    if (playGameMove(GameBoard, m, 0) != 0) {
-        replyWithLine("Tried to play illegal move: %s\n", w.line);
-        return;
-    }
-    interruptSearch();
-    engineFollowsSideToMoveInAnalysis();
-}
+void commandMove(const Words& w) { playInterfaceMove(w.w1(), w.line); }
 
 using Handler = void (*)(const Words&);
 struct Command {
@@ -233,14 +216,16 @@ void ignore(const Words&) {}
 constexpr Command COMMANDS[] = {
     {"", ignore},
     {"beep", ignore}, {"random", ignore}, {"bogus", ignore}, {"draw", ignore},
-    {"level", ignore}, {"zchall", ignore}, {"name", ignore}, {"set", ignore},
-    {"iset", ignore}, {"post", ignore}, {"computer", ignore}, {"protover", ignore},
+    {"level", commandLevel}, {"zchall", ignore}, {"name", ignore}, {"set", ignore},
+    {"iset", ignore}, {"post", ignore}, {"computer", ignore},
+    {"protover", protoverCommand},
     {"xboard", [](const Words&) { gameState.xboardMode = 1; }},
     {"learn",
      [](const Words&) {
-         gameState.learningOn = 1;
-         loadLearnFile();
-         output("Learning is on.\n");
+         // A file that is still in the way must not be saved over at quit.
+         const int loaded = loadLearnFile();
+         gameState.learningOn = loaded != LEARN_UNUSABLE;
+         if (loaded == LEARN_LOADED) output("Learning is on.\n");
      }},
     {"analyze",
      [](const Words&) {
@@ -284,6 +269,20 @@ constexpr Command COMMANDS[] = {
 
 }  // namespace
 
+void splitWords(const char* line, Words& w) {
+    w.line = line;
+    for (auto& word : w.word) word[0] = '\0';
+    const char* p = line;
+    for (int i = 0; i < MAX_WORDS; ++i) {
+        while (isBlank(*p)) ++p;
+        if (*p == '\0') return;
+        int n = 0;
+        for (; *p != '\0' && !isBlank(*p); ++p)
+            if (n < MAX_WORD_LENGTH) w.word[i][n++] = *p;
+        w.word[i][n] = '\0';
+    }
+}
+
 int readNumber(const char* text) {
     // strtoll gives 0 for no number and saturates far beyond the int range;
     // pinning to the int range keeps every caller's arithmetic from overflowing.
@@ -317,15 +316,21 @@ bool setHoldingsFromText(Board& b, const char* text) {
 }
 
 void startNewGame(const char* variantWord) {
-    // Greeting, personality and the closing blank form one kibitz line.
-    if (gameState.xboardMode && !gameState.analyzeMode) {
-        output("tellics kibitz Hello from Vantrel ");
-        output(VERSION_ID);
+    // Greeting, personality and the closing blank form one kibitz line. A
+    // personality file that starts games itself is setting up the game it
+    // was chosen for: choosing and greeting again would multiply the games.
+    if (!personalityRunning()) {
+        if (gameState.xboardMode && !gameState.analyzeMode) {
+            output("tellics kibitz Hello from Vantrel ");
+            output(VERSION_ID);
+        }
+        if (personalityCount() > 0) startPersonality();
+        output(" \n");
     }
-    if (personalityCount() > 0) startPersonality();
-    output(" \n");
     interruptSearch();
     setupInitialPosition(GameBoard);
+    startMoveClock(GameBoard);
+    forgetPartnerTells();
     ageHashTables();
     resetPartnerState();
     gameState.gameInProgress = 1;
@@ -342,8 +347,13 @@ void stopSitting() {
 }
 
 void startSitting() {
+    // A clock at its floor cannot wait for anybody: the partner hears so.
+    if (waitingMustEnd()) {
+        partnerTell(CLOCK_IS_LOW_TELL);
+        return;
+    }
     partnerState.sitting = 1;
-    output("tellics ptell sitting\n");
+    partnerTell("tellics ptell sitting\n");
 }
 
 void requestThinkAgain() {
@@ -368,9 +378,29 @@ void acceptPartnerMove(Move m) {
     searchControl.stopSearch = 1;
 }
 
-void executeCommand(const char* line) {
-    Words w;
-    splitWords(line, w);
+void playInterfaceMove(const char* moveText, const char* line) {
+    if (!gameState.gameInProgress) {
+        sendIllegalMove(line);
+        return;
+    }
+    const Move m = parseMove(GameBoard, moveText);
+    if (!isLegalMove(GameBoard, m)) {
+        sendIllegalMove(line);
+        return;
+    }
+    if (GameBoard.sideToMove == GameBoard.engineColor && !gameState.forceMode && !gameState.analyzeMode)
+        output("It is not your move");
+    if (playGameMove(GameBoard, m, 0) != 0) {
+        replyWithLine("Tried to play illegal move: %s\n", line);
+        return;
+    }
+    interruptSearch();
+    engineFollowsSideToMoveInAnalysis();
+}
+
+namespace {
+
+void executeTableCommand(const Words& w) {
     if (std::strncmp(w.w1(), "result", 6) == 0) {
         commandResult(w);
         return;
@@ -381,6 +411,15 @@ void executeCommand(const char* line) {
             return;
         }
     commandMove(w);
+}
+
+}  // namespace
+
+void executeCommand(const char* line) {
+    Words w;
+    splitWords(line, w);
+    if (!executeXboardWord(w)) executeTableCommand(w);
+    answerPendingPings();
 }
 
 }  // namespace vantrel

@@ -18,6 +18,7 @@
 #include "engine/commands.h"
 #include "engine/inputring.h"
 #include "engine/version.h"
+#include "search/bughouseclock.h"
 #include "search/root.h"
 #include "search/hashtables.h"
 
@@ -33,17 +34,38 @@ constexpr int WAIT_CHECK_MS = 5;
 // Shutdown gives the reader this long to notice the stop signal.
 constexpr int READER_EXIT_WAIT_MS = 1000;
 
-constexpr const char* LINE_TOO_LONG = "Error (line too long): ignored\n";
-
 std::FILE* logFile = nullptr;
 int logAtLineStart = 1;
+long long logBytes = 0;  // written since the log was last started
+
+void logText(const char* text, std::size_t n) {
+    std::fwrite(text, 1, n, logFile);
+    logBytes += (long long)n;
+}
+
+// An engine that runs for days on a server must not fill its disk: past its
+// limit the log starts afresh, at a line boundary, with a line that says so.
+void restartLogIfFull() {
+    if (logBytes < LOG_LIMIT_BYTES) return;
+    std::fflush(logFile);
+    if (ftruncate(fileno(logFile), 0) != 0) return;
+    std::rewind(logFile);
+    logBytes = 0;
+    char note[96];
+    const int n = std::snprintf(note, sizeof note, "# log started afresh after %lld bytes\n", LOG_LIMIT_BYTES);
+    logText(note, std::size_t(n));
+}
 int pollCounter = 0;
 bool readerStarted = false;
 std::atomic<bool> readerFinished{false};
+// Set by the reader once standard input has ended and its last line is queued.
+std::atomic<bool> inputEnded{false};
+bool endOfInputQuits = false;
 
 // Never destroyed: the process may end (test modes, an output failure) while
 // the reader thread still waits inside it.
 InputRing& inputQueue = *new InputRing;
+static_assert(InputRing::MAX_LINE_LENGTH == MAX_INPUT_LINE);
 
 void readStandardInput() {
     while (inputQueue.pending() != -1) {
@@ -58,8 +80,9 @@ void readStandardInput() {
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // End of input, or an error that will not go away: reading on would
-        // only spin. The engine goes on with what it has received.
+        // only spin, and no later "quit" could ever arrive.
         inputQueue.endOfInput();
+        inputEnded.store(true);
         break;
     }
     readerFinished.store(true);
@@ -111,12 +134,23 @@ bool takePendingLines() {
         if (taken == InputRing::Taken::NOTHING) break;
         handled = true;
         if (taken == InputRing::Taken::TOO_LONG) {
-            output(LINE_TOO_LONG);
+            output(LINE_TOO_LONG_REPLY);
             continue;
         }
-        if (logFile) std::fprintf(logFile, "< %s\n", line);
+        if (logFile) {
+            // An output line still open (a prompt, an analysis line ending in
+            // a carriage return) is closed in the log, and its rest prefixed anew.
+            if (!logAtLineStart) logText("\n", 1);
+            logAtLineStart = 1;
+            restartLogIfFull();
+            logText("< ", 2);
+            logText(line, std::strlen(line));
+            logText("\n", 1);
+        }
         executeCommand(line);
     }
+    // The interface is gone: nothing could ever stop a search or a wait.
+    if (endOfInputQuits && inputEnded.load() && inputQueue.pending() == 0) shutdownAndExit();
     return handled;
 }
 
@@ -133,10 +167,20 @@ void openLog() { logFile = std::fopen("vt-" VANTREL_VERSION_ID ".txt", "w"); }
 void output(const char* text) {
     writeToStandardOutput(text);
     if (!logFile) return;
-    if (logAtLineStart) std::fputs("> ", logFile);
-    std::fputs(text, logFile);
-    logAtLineStart = 0;
-    if (std::strchr(text, '\n')) logAtLineStart = 1;
+    // Every output line begins with "> " exactly once, however the text is
+    // cut into parts and however many lines one part holds.
+    for (const char* p = text; *p != '\0';) {
+        if (logAtLineStart) {
+            restartLogIfFull();
+            logText("> ", 2);
+            logAtLineStart = 0;
+        }
+        const char* end = std::strchr(p, '\n');
+        const std::size_t n = end ? std::size_t(end - p) + 1 : std::strlen(p);
+        logText(p, n);
+        if (end) logAtLineStart = 1;
+        p += n;
+    }
     std::fflush(logFile);
 }
 
@@ -153,9 +197,18 @@ void pollInputDuringSearch() {
 }
 
 void interruptSearch() {
-    // A sitting engine keeps its search of the position it waits in.
-    if (!partnerState.sitting || searchControl.ponderingNow) searchControl.stopSearch = 1;
+    // A sitting engine keeps its search of the position it waits in, until
+    // its own clock is down to its floor.
+    if (partnerState.sitting && !searchControl.ponderingNow) {
+        if (!waitingMustEnd()) return;
+        endSittingForTheClock();
+    }
+    searchControl.stopSearch = 1;
 }
+
+void quitAtEndOfInput() { endOfInputQuits = true; }
+
+void pauseForInput(int ms) { inputQueue.waitForLine(ms); }
 
 void shutdownAndExit() {
     if (gameState.learningOn) saveLearnFile();

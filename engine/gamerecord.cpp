@@ -16,9 +16,21 @@ namespace {
 void advanceHashAge() { searchTotals.hashAge = (searchTotals.hashAge + 1) & 7; }
 void retreatHashAge() { searchTotals.hashAge = (searchTotals.hashAge + 7) & 7; }
 
+// Until the interface reads the engine's clock anew, what its own move left on it.
+void noteOwnClockAfterMove(const Board& b) {
+    clockState.clockAfterOwnMove =
+        b.clockMs[b.engineColor] - (nowMilliseconds() - clockState.turnStartTime) + clockState.incrementMs;
+    clockState.clockAfterOwnMoveKnown = 1;
+}
+
 }  // namespace
 
-void startMoveClock(Board& b) { b.moveStartTime = nowMilliseconds(); }
+void startMoveClock(Board& b) {
+    b.moveStartTime = nowMilliseconds();
+    clockState.turnStartTime = b.moveStartTime;
+}
+
+void resumeMoveClock(Board& b) { b.moveStartTime = nowMilliseconds(); }
 
 int playGameMove(Board& b, Move m, int send) {
     // The search below the game position writes its per-ply entries above
@@ -26,7 +38,10 @@ int playGameMove(Board& b, Move m, int send) {
     if (b.ply >= MAX_GAME_PLY) return -1;
     if (!isLegalMove(b, m)) return -1;
     make(b, m);
-    if (send == 1) giveMove(m);
+    if (send == 1) {
+        giveMove(m);
+        noteOwnClockAfterMove(b);
+    }
     // An analysed line is only being explored: it must not end the game.
     if (isCheckmate(GameBoard) && gameState.analyzeMode == 0) {
         gameState.forceMode = 1;

@@ -19,4 +19,19 @@ int handlePartnerMessage(const char* word1, const char* word2);
 // Sends the one help line of topic (any case; empty for the command list).
 void partnerHelp(const char* topic);
 
+// Every line for the partner goes through here ("tellics ptell ...\n", one
+// or more lines). A text already sent while the game has not changed since
+// (same position, same hands) is not sent again: two programs that answer
+// each other's lines would otherwise trade them for ever.
+void partnerTell(const char* text);
+// A new game or a new partner: nothing has been told yet.
+void forgetPartnerTells();
+
+// What the engine knows of its partner beyond the flags of the spec's
+// vocabulary: the partner said it is mated and sits until told "go".
+struct PartnerNews {
+    int partnerDead = 0;
+};
+extern PartnerNews partnerNews;
+
 }  // namespace vantrel

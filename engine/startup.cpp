@@ -1,6 +1,5 @@
 #include "engine/startup.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "board/enginestate.h"
 #include "board/random.h"
@@ -19,6 +17,8 @@
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
+#include "engine/partner.h"
+#include "engine/protocol2.h"
 #include "engine/version.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
@@ -35,7 +35,6 @@ constexpr int IDLE_SLEEP_MS = 10;
 constexpr std::uint64_t START_HASH_BYTES = 16777216;
 constexpr const char* CONFIG_FILE_NAME = "vt-" VANTREL_VERSION_ID ".ini";
 constexpr double OPPONENT_WAIT_MS = 10000.0;
-constexpr double NO_TIME_LIMIT_MS = 100000000.0;
 // A command-line group becomes one input line, so it has the same bound.
 constexpr std::size_t MAX_GROUP_LENGTH = 511;
 
@@ -82,7 +81,7 @@ void askPartnerToSitWhileOpponentWaits() {
     searchControl.moveTimeBudget = OPPONENT_WAIT_MS;
     if (timeIsUp(GameBoard) && !partnerState.askedPartnerToSit && !partnerState.partnerSitting) {
         partnerState.askedPartnerToSit = 1;
-        output("tellics ptell sit (my opponent is waiting for something)\n");
+        partnerTell("tellics ptell sit (my opponent is waiting for something)\n");
     }
     // While the engine waits, the polls' time check must not fire.
     searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
@@ -140,20 +139,25 @@ void runCommandLineGroups(int argc, char** argv) {
 
 void runMainLoopStep() {
     sendGameEndNotice();
-    if (!gameState.gameInProgress || gameState.forceMode) return;
-    if (GameBoard.sideToMove == GameBoard.engineColor) {
-        playEngineMove();
-    } else if (!gameState.crazyhouseMode) {
-        askPartnerToSitWhileOpponentWaits();
-    } else if (GameBoard.ply != 1 && gameState.ponderEnabled && !gameState.analyzeMode) {
-        ponder();
+    if (gameState.gameInProgress && !gameState.forceMode) {
+        if (GameBoard.sideToMove == GameBoard.engineColor) {
+            playEngineMove();
+        } else if (!gameState.crazyhouseMode) {
+            askPartnerToSitWhileOpponentWaits();
+        } else if (GameBoard.ply != 1 && gameState.ponderEnabled && !gameState.analyzeMode) {
+            ponder();
+        }
     }
+    // A ping that came while the engine was to move is answered once its move is out.
+    answerPendingPings();
 }
 
 void runMainLoop() {
+    quitAtEndOfInput();
     for (;;) {
         runMainLoopStep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_SLEEP_MS));
+        // An idle pass lasts at most this long, and ends as soon as a line arrives.
+        pauseForInput(IDLE_SLEEP_MS);
         pollInput();
     }
 }

@@ -17,6 +17,14 @@ void waitForCommand() {
     while (!pollInput()) pause();
 }
 
+bool waitForCommandWhile(bool (*keepWaiting)()) {
+    while (keepWaiting()) {
+        if (pollInput()) return true;
+        pause();
+    }
+    return false;
+}
+
 void idleWhile(bool (*keepWaiting)()) {
     while (keepWaiting()) {
         if (!pollInput()) pause();

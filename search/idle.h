@@ -9,6 +9,8 @@ inline constexpr int IDLE_SLEEP_MS = 5;
 
 // Until at least one input line has been handled.
 void waitForCommand();
+// The same while keepWaiting holds; false when it stopped holding first.
+bool waitForCommandWhile(bool (*keepWaiting)());
 // Handles input until keepWaiting turns false; tested before every poll.
 void idleWhile(bool (*keepWaiting)());
 

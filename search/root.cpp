@@ -16,9 +16,11 @@
 #include "engine/parameters.h"
 #include "position/eval.h"
 #include "position/legal.h"
+#include "search/bughouseclock.h"
 #include "search/hashtables.h"
 #include "search/idle.h"
 #include "search/search.h"
+#include "search/timecap.h"
 
 namespace vantrel {
 
@@ -26,7 +28,6 @@ RootState rootState;
 
 namespace {
 
-constexpr double NO_TIME_LIMIT = 100000000.0;
 constexpr int PV_MOVES_SHOWN = 9;
 
 int nowMs() { return int(nowMilliseconds()); }
@@ -35,6 +36,12 @@ void send(const char* format, auto... args) {
     char text[1100];
     std::snprintf(text, sizeof text, format, args...);
     output(text);
+}
+
+void sendThinking(const char* format, auto... args) {
+    char text[1100];
+    std::snprintf(text, sizeof text, format, args...);
+    outputThinking(text);
 }
 
 int hashFillPercent() {
@@ -96,9 +103,10 @@ void sendSummary(Move outMove, int score) {
          score, searchState.iteration - 1, searchCounters.nodeCount, searchCounters.quiesceCount,
          std::uint64_t(tt.hashHits), hashFillPercent());
     // The budget doubles while a lost crazyhouse score lasts and can pass
-    // the int range under an sd limit; it is printed whole, never wrapped.
+    // the int range under an sd limit; it is printed whole, never wrapped,
+    // and as far as the clock's cap lets it run.
     send("Time      : Time Alloc: %lld Clock Ticks Used (in Thousands): %d\n",
-         (long long)std::min(searchControl.moveTimeBudget, 9.0e18),
+         (long long)std::min({searchControl.moveTimeBudget, clockState.moveTimeCap, 9.0e18}),
          end - rootState.searchStartTime);
     output("\n\n");
     searchTotals.totalThinkMs += end - rootState.searchStartTime;
@@ -112,19 +120,39 @@ bool inRootList(const Move* list, int n, Move m) {
 
 }  // namespace
 
-void allocateTime() {
-    double& budget = searchControl.moveTimeBudget;
-    if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
-        budget = NO_TIME_LIMIT;
+void outputThinking(const char* text) {
+    if (!interfaceOptions.postThinking) return;
+    const std::size_t n = std::strlen(text);
+    if (!interfaceOptions.wholeLines || n == 0 || text[n - 1] != '\r') {
+        output(text);
         return;
     }
-    if (gameState.crazyhouseMode == 0) {
-        // Bughouse is played on the partner's tempo as much as on the clock.
-        budget = GameBoard.ply < 5 ? 350 + drawRandom() % 300 : 700 + drawRandom() % 600;
+    char line[1200];
+    std::snprintf(line, sizeof line, "%.*s\n", int(n - 1), text);
+    output(line);
+}
+
+void allocateTime() {
+    double& budget = searchControl.moveTimeBudget;
+    setMoveTimeCap(SearchBoard.clockMs[SearchBoard.engineColor]);
+    // "st": every move gets its fixed time, a depth limit or not; the cap keeps it within the clock.
+    if (clockState.fixedMoveMs > 0 && gameState.analyzeMode == 0) {
+        budget = clockState.fixedMoveMs;
+        return;
+    }
+    if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
+        budget = NO_TIME_LIMIT_MS;
         return;
     }
     const int mine = SearchBoard.clockMs[SearchBoard.engineColor];
     const int theirs = SearchBoard.clockMs[otherColor(SearchBoard.engineColor)];
+    if (gameState.crazyhouseMode == 0) {
+        // Bughouse is played on the partner's tempo as much as on the clock,
+        // but a team loses as soon as one clock runs out.
+        const double tempo = GameBoard.ply < 5 ? 350 + drawRandom() % 300 : 700 + drawRandom() % 600;
+        budget = bughouseBudgetMs(tempo, mine, theirs, clockState.incrementMs);
+        return;
+    }
     int ms = mine / 80;
     if (mine <= 20000) ms = mine / 50;
     if (mine <= 4000) ms = 100;
@@ -134,7 +162,8 @@ void allocateTime() {
 }
 
 int timeIsUp(const Board& board) {
-    return nowMilliseconds() - board.moveStartTime >= searchControl.moveTimeBudget ? 1 : 0;
+    if (nowMilliseconds() - board.moveStartTime >= searchControl.moveTimeBudget) return 1;
+    return moveTimeCapReached() ? 1 : 0;
 }
 
 int searchFirstRootMove(Move move, int rootDepth, int previousScore) {
@@ -205,9 +234,9 @@ void printThinking(int score) {
     } else {
         for (int i = made; i < PV_MOVES_SHOWN; ++i)
             used += std::snprintf(variation + used, sizeof variation - used, "     ");
-        send("%3d  %6d  %5d %8" PRIu64 " ", searchState.iteration, score, cs, searchCounters.nodeCount);
-        output(variation);
-        output(gameState.analyzeMode == 1 && elapsed < 200 ? "\r" : "\n");
+        sendThinking("%3d  %6d  %5d %8" PRIu64 " ", searchState.iteration, score, cs, searchCounters.nodeCount);
+        outputThinking(variation);
+        outputThinking(gameState.analyzeMode == 1 && elapsed < 200 ? "\r" : "\n");
     }
 
     for (int i = 0; i < made; ++i) unmake(b);
@@ -222,8 +251,10 @@ void reportAnalysis() {
     if (isMove(current)) {
         char moveText[MOVE_TEXT_SIZE];
         moveToText(current, moveText);
-        send("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
-             (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText, hashFillPercent());
+        if (!interfaceOptions.wholeLines)
+            sendThinking("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
+                         (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText,
+                         hashFillPercent());
     }
     rootState.lastReportTime = now;
 }
@@ -235,6 +266,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
 
     rootState.searchStartTime = rootState.lastThinkingTime = nowMs();
     rootState.waitedForInput = false;
+    rootState.completedIterations = 0;
     result.score = -INFINITE_SCORE;
     int bestFirstScore = -INFINITE_SCORE;
     Move bestFirstMove = MOVE_END;
@@ -248,11 +280,13 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         outMove = list[0];
         return;
     }
+    // A search stopped before its first move had a score still has a move to play.
+    if (n > 0) outMove = list[0];
     if (n == 0) {
         list[0] |= MOVE_END;
         s.rootMoveIndex = 0;
         outMove = list[0];
-        output("  0 -32000       0        0  #-0   \n");
+        outputThinking("  0 -32000       0        0  #-0   \n");
         waitForCommand();
         rootState.waitedForInput = true;
         return;
@@ -274,9 +308,9 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
             bestFirstMove = hashMove;
             char moveText[MOVE_TEXT_SIZE];
             moveToText(hashMove, moveText);
-            send("%3d  %6d      0%8d  ", startIteration, result.score, 0);
-            output(moveText);
-            output(" <already searched>\n");
+            sendThinking("%3d  %6d      0%8d  ", startIteration, result.score, 0);
+            outputThinking(moveText);
+            outputThinking(" <already searched>\n");
         } else {
             result.score = entry->score;
         }
@@ -295,6 +329,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         // The depth limit waits for iteration 1 too: a limit of 1 or less would
         // otherwise end the search with no move at all, again at every pass.
         if (s.iteration >= 2 && (timeIsUp(GameBoard) || (searchParams.sd != 0 && s.iteration >= searchParams.sd))) {
+            // Sitting ends when the engine's own clock is down to its floor.
+            if (partnerState.sitting == 1 && waitingMustEnd()) endSittingForTheClock();
             if (partnerState.sitting == 0) {
                 searchControl.stopSearch = 1;
                 break;
@@ -340,6 +376,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         }
 
         sortByScoreDescending(list, rootState.scores, n);
+        if (!searchControl.stopSearch) rootState.completedIterations = s.iteration;
 
         // A mate either way, or every move but one mated within two moves,
         // needs no deeper look.

@@ -31,6 +31,7 @@ struct RootState {
     int lastReportTime = 0;    // last thinking line or analysis status line
     int scores[MOVE_LIST_CAPACITY] = {};  // per root move, in list order, across iterations
     bool waitedForInput = false;  // this search found no legal move and waited for a command
+    int completedIterations = 0;  // iterations whose every root move was searched
 };
 extern RootState rootState;
 
@@ -42,6 +43,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result);
 int searchFirstRootMove(Move move, int rootDepth, int previousScore);
 int searchOtherRootMove(Move move, int rootDepth, int bestScore);
 void printThinking(int score);
+// Thinking, pondering and status lines: sent unless the interface said "nopost".
+void outputThinking(const char* text);
 void reportAnalysis();
 
 }  // namespace vantrel

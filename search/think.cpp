@@ -9,19 +9,20 @@
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
+#include "engine/partner.h"
 #include "position/legal.h"
 #include "position/setup.h"
+#include "search/bughouseclock.h"
 #include "search/hashtables.h"
 #include "search/idle.h"
+#include "search/partnerverdict.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/timecap.h"
 
 namespace vantrel {
 
 namespace {
-
-constexpr int TROUBLE_SCORE = -20000;  // at or below: ask the partner to sit
-constexpr int MATED_SCORE = -29909;    // below: mated within 9 moves, sit and let the partner go on
 
 // The game position a search started from, holdings aside: in bughouse the
 // partner's pieces may arrive during the search without making its move stale.
@@ -52,11 +53,18 @@ bool samePosition(const PositionSnapshot& a, const PositionSnapshot& b) {
            std::memcmp(a.castleRights, b.castleRights, sizeof a.castleRights) == 0;
 }
 
-void send(const char* format, const char* text) {
-    char line[1100];
-    std::snprintf(line, sizeof line, format, text);
-    output(line);
-}
+
+// What one think has told and found so far, for the decisions of its later searches.
+struct ThinkRecord {
+    bool askedSit = false;
+    int askDepth = 0;
+    int deepest = 0;  // iterations of the deepest search of this position
+    Move deepestMove = MOVE_END;
+};
+ThinkRecord thinkRecord;
+
+// Nothing ends a wait but news, or the engine's clock.
+bool clockAllowsWaiting() { return !waitingMustEnd(); }
 
 // The search's move needs a piece the game does not have (or there is no
 // move at all): name it to the partner once, then wait for news and search
@@ -70,40 +78,81 @@ void waitForPiece(Move move, int score, bool alreadyWaited) {
         // With no legal move at all there is no move to name.
         if (!isMove(move)) std::snprintf(text, sizeof text, "no legal move");
         if (score > DECISIVE_SCORE) std::strncat(text, " with mate", sizeof text - std::strlen(text) - 1);
-        send("tellics ptell sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .\n",
-             text);
+        char line[1100];
+        std::snprintf(line, sizeof line,
+                      "tellics ptell sitting (%s). Tell me \"sitting\" if no stuff comes for me or \"go\" to make one move .\n",
+                      text);
+        partnerTell(line);
         p.sitAnnounced = 1;
     }
-    if (!alreadyWaited) waitForCommand();
+    if (!alreadyWaited && !waitForCommandWhile(clockAllowsWaiting)) partnerTell(CLOCK_IS_LOW_TELL);
     searchControl.thinkAgain = 1;
-    startMoveClock(GameBoard);
+    resumeMoveClock(GameBoard);
 }
 
-bool matedWaitGoesOn() { return searchControl.thinkAgain == 0 && partnerState.sitting == 1; }
+bool matedWaitGoesOn() {
+    return searchControl.thinkAgain == 0 && partnerState.sitting == 1 && !waitingMustEnd();
+}
 
 // What a bughouse search result means for the partner.
 void bughouseDecisions(Move move, int score) {
     PartnerState& p = partnerState;
-    if (!isLegalMove(GameBoard, move)) waitForPiece(move, score, rootState.waitedForInput);
-    // Without any move the score is no judgement of the position: only more
-    // pieces can help, so the partner is neither stopped nor told we are mated.
-    if (!isMove(move)) return;
-    if (score > TROUBLE_SCORE && p.askedPartnerToSit == 1) {
-        output("tellics ptell go (I am ok)\n");
+    ThinkRecord& r = thinkRecord;
+    PartnerSituation situation;
+    situation.score = score;
+    situation.movePlayable = isLegalMove(GameBoard, move);
+    situation.anyLegalMove = isMove(move);
+    situation.depth = rootState.completedIterations;
+    situation.sitting = p.sitting;
+    situation.partnerSitting = p.partnerSitting;
+    situation.askedPartnerToSit = p.askedPartnerToSit;
+    situation.partnerDead = partnerNews.partnerDead;
+    situation.askedSitThisThink = r.askedSit;
+    situation.askDepth = r.askDepth;
+    situation.mayWait = !waitingMustEnd();
+    const PartnerDecision d = decideForPartner(situation);
+
+    if (d.waitForPiece) waitForPiece(move, score, rootState.waitedForInput);
+    if (d.searchAgainAtOnce) searchControl.thinkAgain = 1;
+    if (d.tellOk) {
+        partnerTell("tellics ptell go (I am ok)\n");
         p.askedPartnerToSit = 0;
     }
-    if (score < MATED_SCORE) {
-        if (p.sitting == 1) return;
-        output("tellics ptell sitting (I am mated)\ntellics ptell go\n");
+    if (d.tellMatedPartnerGo) {
+        partnerTell("tellics ptell go\n");
+        partnerNews.partnerDead = 0;
+    }
+    if (d.sitMated) {
+        partnerTell("tellics ptell sitting (I am mated)\ntellics ptell go\n");
         p.sitting = 1;
         idleWhile(matedWaitGoesOn);
-    } else if (score <= TROUBLE_SCORE && p.partnerSitting == 0) {
+        if (p.sitting == 1 && waitingMustEnd()) endSittingForTheClock();
+    } else if (d.askToSit) {
         searchControl.thinkAgain = 1;
-        startMoveClock(GameBoard);
-        output("tellics ptell sit (I am in trouble)\n");
+        resumeMoveClock(GameBoard);
+        partnerTell("tellics ptell sit (I am in trouble)\n");
         p.partnerSitting = 1;
         p.askedPartnerToSit = 1;
+        r.askedSit = true;
+        r.askDepth = rootState.completedIterations;
     }
+}
+
+// The search that follows a request to sit judges without the partner's
+// pieces, may stop at its first mate score and has only what the clock's cap
+// leaves of the turn; when it got less deep, the move played comes from the
+// deepest search of the same position.
+void rememberDeepest(Move move) {
+    ThinkRecord& r = thinkRecord;
+    if (rootState.completedIterations > r.deepest && isMove(move)) {
+        r.deepest = rootState.completedIterations;
+        r.deepestMove = move;
+    }
+}
+
+void preferTheDeepestSearch(Move& outMove) {
+    const ThinkRecord& r = thinkRecord;
+    if (rootState.completedIterations < r.deepest && isLegalMove(GameBoard, r.deepestMove)) outMove = r.deepestMove;
 }
 
 SearchResult thinkResult;
@@ -119,9 +168,13 @@ void think(Move& outMove) {
     tt.hashHits = tt.hashFill = 0;
 
     PositionSnapshot searched{};
+    thinkRecord = ThinkRecord{};
     for (;;) {
         copyBoard(GameBoard, SearchBoard);
-        searched = snapshotOf(GameBoard);
+        const PositionSnapshot now = snapshotOf(GameBoard);
+        // A search of another position has nothing to say about this one.
+        if (!samePosition(searched, now)) thinkRecord.deepest = 0;
+        searched = now;
         partnerState.partnerMove |= MOVE_END;
         searchControl.moveNow = 0;
         searchControl.thinkAgain = 0;
@@ -129,19 +182,24 @@ void think(Move& outMove) {
         partnerState.partnerSaidGo = 0;
 
         rootSearch(32, outMove, thinkResult);
-        if (gameState.crazyhouseMode == 0) bughouseDecisions(outMove, thinkResult.score);
+        if (gameState.crazyhouseMode == 0) {
+            rememberDeepest(outMove);
+            bughouseDecisions(outMove, thinkResult.score);
+        }
 
         if (searchControl.thinkAgain == 0) break;
         if (isLegalMove(GameBoard, partnerState.partnerMove) || searchControl.moveNow == 1) break;
     }
 
     if (gameState.crazyhouseMode == 0) {
+        preferTheDeepestSearch(outMove);
         partnerState.sitting = 0;
         partnerState.sitAnnounced = 0;
         if (partnerState.askedPartnerToSit == 1) partnerState.partnerSitting = 0;
     }
     pollInput();
     ageHistory();
+    clearMoveTimeCap();
 
     // A take-back or a new game during the search leaves its move without a position.
     if (!samePosition(searched, snapshotOf(GameBoard)) || GameBoard.sideToMove != GameBoard.engineColor)
@@ -153,6 +211,8 @@ namespace {
 struct PonderState {
     Move moves[MOVE_LIST_CAPACITY];
     int scores[MOVE_LIST_CAPACITY];
+    std::uint64_t key = 0;  // of the position pondered on
+    int ranked = 0;         // an iteration has sorted the moves
 };
 PonderState ponderState;
 
@@ -186,10 +246,13 @@ void ponder() {
     b.inCheckAt[b.ply] = 0;
     searchControl.stopSearch = 0;
     s.iteration = 1;
-    searchControl.moveTimeBudget = 100000000.0;
+    searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+    clearMoveTimeCap();
 
     Move* moves = ponderState.moves;
     int* scores = ponderState.scores;
+    ponderState.key = b.hashKey;
+    ponderState.ranked = 0;
     const int n = legalMoves(b, moves);
     if (n == 0) {
         // Nothing to ponder on; the status line then names no move.
@@ -205,7 +268,7 @@ void ponder() {
             char line[128];
             std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], s.iteration,
                           s.iteration + reduction / 4);
-            output(line);
+            outputThinking(line);
         }
         reduction = 0;
         bool stopped = false;
@@ -223,12 +286,18 @@ void ponder() {
         }
         if (stopped) break;
         sortPonderMoves(n);
+        ponderState.ranked = n > 0;
         ++s.iteration;
     }
 
     searchControl.ponderingNow = 0;
-    output("\n");
+    outputThinking("\n");
     if (s.iteration >= 32) idleWhile(opponentStillToMove);
+}
+
+Move ponderedMove() {
+    if (!ponderState.ranked || ponderState.key != GameBoard.hashKey) return MOVE_END;
+    return ponderState.moves[0];
 }
 
 }  // namespace vantrel

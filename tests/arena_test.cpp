@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tools/arena/referee.h"
+#include "tests/rownames.h"
 
 using namespace vantrel::arena;
 
@@ -27,17 +29,8 @@ struct Played {
     std::vector<std::string> log;
 };
 
-// Plays round 1 with the given engines named in order; a short clock keeps stalls short.
-Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>> engines, int baseMs = 3000,
-                 int maxMoves = 150, int maxPtells = 200) {
-    MatchConfig config;
-    config.bughouse = bughouse;
-    for (auto& [name, command] : engines) config.engines.push_back({command, name});
-    config.baseMs = baseMs;
-    config.maxMoves = maxMoves;
-    config.maxPtells = maxPtells;
-    config.featureTimeoutMs = 500;
-    config.quitGraceMs = 300;
+// Plays round 1 of the configuration and keeps its log.
+Played playRound(const MatchConfig& config) {
     const std::string path = testing::TempDir() + "arena-" + std::to_string(getpid()) + ".log";
     Played p;
     {
@@ -49,6 +42,20 @@ Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>>
     for (std::string line; std::getline(in, line);) p.log.push_back(line);
     std::remove(path.c_str());
     return p;
+}
+
+// Round 1 with the given engines named in order; a short clock keeps stalls short.
+Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>> engines, int baseMs = 3000,
+                 int maxMoves = 150, int maxPtells = 200) {
+    MatchConfig config;
+    config.bughouse = bughouse;
+    for (auto& [name, command] : engines) config.engines.push_back({command, name});
+    config.baseMs = baseMs;
+    config.maxMoves = maxMoves;
+    config.maxPtells = maxPtells;
+    config.featureTimeoutMs = 500;
+    config.quitGraceMs = 300;
+    return playRound(config);
 }
 
 // The log's lines of one engine in one direction, without time and padding.
@@ -122,7 +129,8 @@ TEST_P(ArenaAdjudication, EndsTheGameAgainstTheCulprit) {
     EXPECT_EQ(p.outcome.reason, m.reason) << m.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arena, ArenaAdjudication, testing::ValuesIn(MISBEHAVIOURS));
+INSTANTIATE_TEST_SUITE_P(Arena, ArenaAdjudication, testing::ValuesIn(MISBEHAVIOURS),
+                         [](const auto& row) { return vantrel::rowName(row.param.what, row.index); });
 
 TEST(ArenaCrazyhouse, ClaimedWinTheBoardDoesNotShowIsIgnored) {
     Played p = playRound(false, {{"w", fakeEngine({"say:1-0 {White mates}", "e2e4", "resign"})},
@@ -223,6 +231,81 @@ TEST(ArenaBughouse, TeamsSwapColoursInTheSecondRound) {
     EXPECT_EQ(o.points[0], o.points[1]);
     EXPECT_EQ(o.points[2], o.points[3]);
     EXPECT_EQ(o.points[0] + o.points[2], 1.0);
+}
+
+}  // namespace
+
+namespace {
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& text) {
+    return std::size_t(std::find(lines.begin(), lines.end(), text) - lines.begin());
+}
+
+// The engine speaks protocol 2: its set-up is confirmed by ping before the
+// clocks start; an engine that did not announce ping is not asked.
+TEST(ArenaCrazyhouse, EnginesThatAnnouncePingConfirmTheirSetUpFirst) {
+    const Played p = playRound(false, {{"vantrel", VANTREL_BINARY}, {"fake", fakeEngine({"resign"})}});
+    const std::vector<std::string> sent = logged(p, "vantrel", '>');
+    ASSERT_TRUE(contains(sent, "ping 1"));
+    ASSERT_TRUE(contains(sent, "go"));
+    EXPECT_LT(indexOf(sent, "ping 1"), indexOf(sent, "go"));
+    EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "pong 1"));
+    EXPECT_FALSE(contains(logged(p, "fake", '>'), "ping 1"));
+    EXPECT_EQ(p.outcome.result, "1-0");
+}
+
+}  // namespace
+
+namespace {
+
+// Each engine runs in a folder of its own: a relative path must already
+// name the engine from the arena's folder, and a missing one is said plainly.
+TEST(ArenaCommands, RelativePathsAreMadeAbsoluteAndMissingProgramsNamed) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string data = VANTREL_TEST_DATA;
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    MatchConfig config;
+    config.engines = {{"../data/fake-engine e2e4", ""}, {"bash ../data/fake-engine", ""}, {"/bin/true x/y", ""}};
+    std::string error;
+    EXPECT_TRUE(resolveEngineCommands(config, error)) << error;
+    EXPECT_EQ(config.engines[0].command, data + "/../data/fake-engine e2e4");
+    EXPECT_EQ(config.engines[1].command, "bash " + data + "/../data/fake-engine");
+    EXPECT_EQ(config.engines[2].command, "/bin/true x/y");  // names no file here: left as it is
+    for (const char* missing : {"build/no-such-engine", "no-such-engine-anywhere --x"}) {
+        MatchConfig bad;
+        bad.engines = {{missing, ""}};
+        EXPECT_FALSE(resolveEngineCommands(bad, error)) << missing;
+        EXPECT_EQ(error, std::string("engine command not found: ") + missing);
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A partner asks the engine to sit and then waits on its own board: the
+// engine sits, but moves while its own clock still has its floor on it
+// (5 s of its 10), and the team's game is not lost on its clock.
+TEST(ArenaBughouse, ASittingEngineMovesBeforeItsFlag) {
+    MatchConfig config;
+    config.bughouse = true;
+    const std::string engine = std::string(VANTREL_BINARY) + " -nullreduct 2 -nkfactor 8 -bcfactor 5 -defactor 2";
+    config.engines = {{engine, "vantrel"},
+                      {fakeEngine({"ptell:sit", "e7e5", "wait:never"}), "partner"},
+                      {engine, "opponent"},
+                      {fakeEngine({"e2e4", "wait:never"}), "other"}};
+    config.baseMs = 10000;
+    config.featureTimeoutMs = 500;
+    config.quitGraceMs = 300;
+    config.workdir = testing::TempDir() + "arena-sit-" + std::to_string(getpid());
+    const Played p = playRound(config);
+    std::filesystem::remove_all(config.workdir);
+    EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "tellics ptell sitting")) << p.outcome.reason;
+    EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "tellics ptell moving on, my clock is low"));
+    EXPECT_EQ(p.outcome.faults[0].timeForfeits, 0) << p.outcome.reason;
+    EXPECT_EQ(p.outcome.reason, "White B forfeits on time");  // the stalled board ends it
 }
 
 }  // namespace

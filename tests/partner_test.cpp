@@ -26,6 +26,7 @@ const Reply PARTNER_LINES[] = {
     {"partner", "tellics set formula f4 && f2\n"},
     {"partner \aRinger", GREETING + "tellics set formula f4 && f1 \ntellics unseek\n"},
     {"partner Ringer", ""},  // the bell is not part of the handle
+    {"partner \aRinger", ""},  // nor when the server rings it again
     {"ptell help",
      "tellics ptell I understand the following commands:  sitting/frozen, sit, go/move, flag and abort. "
      "Also If you tell me a move then I'll play it. Tell me help <the command> for help on that command.\n"},
@@ -43,13 +44,15 @@ const Reply PARTNER_LINES[] = {
     {"ptell help foo", "tellics ptell Sorry I don't have help on foo\n"},
     {"ptell help move", "tellics ptell Sorry I don't have help on move\n"},
     {"ptell hi", "tellics ptell hi!\n"},
-    {"ptell Hello there", "tellics ptell hi!\n"},
-    {"ptell HIYA", "tellics ptell hi!\n"},
-    {"ptell hi!", "tellics ptell hi!\n"},
+    // Greeted once: no line is told twice while the game has not changed,
+    // so two programs cannot greet each other for ever. No apology either.
+    {"ptell Hello there", ""},
+    {"ptell HIYA", ""},
+    {"ptell hi!", ""},
     {"ptell flag", "tellics flag\n"},
     {"ptell ABORT", "tellics abort\n"},
     {"ptell sit", "tellics ptell sitting\n"},
-    {"ptell Sit down", "tellics ptell sitting\n"},
+    {"ptell Sit down", ""},  // already told
     {"ptell sitting", ""},
     {"ptell frozen", ""},
     {"ptell go", ""},
@@ -63,7 +66,19 @@ const Reply PARTNER_LINES[] = {
     {"ptell Sorry, what?", ""},
     {"ptell OK, fine", ""},
     {"ptell xSorryx", ""},
-    {"ptell ok, fine", "tellics ptell Sorry , I didn't understand ok, fine\n"},  // the exceptions are case-sensitive
+    {"ptell ok, fine", ""},  // sjeng acknowledges with "Ok, ..."
+    // The greeting, help and status lines of another copy of this engine,
+    // and sjeng's, are no commands; its piece requests have no counterpart.
+    {"ptell Hi.  Thanks for being my partner.", ""},
+    {"ptell I understand the following commands:", ""},
+    {"ptell if you tell me that you are sitting", ""},
+    {"ptell Use flag to tell me", ""},
+    {"ptell moving on, my clock is low", ""},
+    {"ptell For help on some commands that I understand", ""},
+    {"ptell ---trades", ""},
+    {"ptell ++n", ""},
+    {"ptell move", ""},  // the help's "go/move"
+    {"ptell Sorry, but I don't understand that command.", ""},
 };
 
 TEST(Partner, EveryLineOutsideACrazyhouseGame) {

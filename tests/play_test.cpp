@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "board/enginestate.h"
 #include "engine/notation.h"
@@ -213,6 +214,15 @@ TEST_F(Play, MateThatCountsOnMissingPiecesIsTroubleAndTheEngineTellsWhenItIsOver
     const std::string line = engine.takeUntil("\n");
     const std::string first = line.substr(0, line.size() - 1);
     ASSERT_TRUE(legalAfter(false, {"d2d3", "h7h6", "g1f3", "f7f5", "f3e5"}, first)) << first;
+    // The search after the request stops at its first mate score, shallower
+    // than the one before it: the move played is the deeper search's.
+    static const std::regex found("Found move: (\\S+) [-+]\\d+ fply: (\\d+) ");
+    std::vector<std::pair<std::string, int>> passes;
+    for (std::sregex_iterator it(text.begin(), text.end(), found), end; it != end; ++it)
+        passes.emplace_back((*it)[1], std::stoi((*it)[2]));
+    ASSERT_EQ(passes.size(), 2u) << text;
+    EXPECT_LT(passes[1].second, passes[0].second) << text;
+    EXPECT_EQ(first, passes[0].first) << text;
 
     // The threat passes: the partner hears that it may go on.
     text = sendAndTakeUntil("holding [] []\na2a3\n", "\nmove ");

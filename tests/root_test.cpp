@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "tests/searchfixture.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -50,7 +51,8 @@ TEST_P(CrazyhouseBudget, FollowsTheClocks) {
     EXPECT_DOUBLE_EQ(searchControl.moveTimeBudget, c.budget);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CrazyhouseBudget, ::testing::ValuesIn(CRAZYHOUSE_BUDGETS));
+INSTANTIATE_TEST_SUITE_P(Cases, CrazyhouseBudget, ::testing::ValuesIn(CRAZYHOUSE_BUDGETS),
+                         [](const auto& row) { return vantrel::rowName("mine " + std::to_string(row.param.mine) + " theirs " + std::to_string(row.param.theirs), row.index); });
 
 TEST(TimeBudget, DepthLimitAndAnalysisHaveNoLimit) {
     setupSearchPosition("wKe1 bKe8", WHITE, true);
@@ -65,24 +67,45 @@ TEST(TimeBudget, DepthLimitAndAnalysisHaveNoLimit) {
     EXPECT_DOUBLE_EQ(searchControl.moveTimeBudget, 100000000.0);
 }
 
-TEST(TimeBudget, BughouseDrawsFromTheGeneratorWhateverTheClocks) {
-    setupSearchPosition("wKe1 bKe8", WHITE, false);
-    prepareSearch();
-    SearchBoard.clockMs[SearchBoard.engineColor] = 100;
-    for (int ply : {3, 4, 5, 40}) {
-        GameBoard.ply = ply;
+struct BughouseBudgetCase {
+    int ply, mine, theirs, incrementMs;
+    double clockBudget;  // what the clocks allow; the partner's tempo, drawn, rules below it
+};
+
+const BughouseBudgetCase BUGHOUSE_BUDGETS[] = {
+    {3, 60000, 60000, 0, 1500},   // a minute: the drawn tempo rules
+    {40, 120000, 90000, 0, 3000},
+    {40, 30000, 30000, 0, 750},   // half a minute: the clock takes over from the tempo
+    {40, 3350, 5000, 0, 41.875},  // 3.35 s left, behind on the clock: a fortieth, halved
+    {40, 2210, 1000, 2000, 92.75},  // most of the increment counts
+    {5, 100, 100, 0, 2.5},
+};
+
+TEST(TimeBudget, BughouseTakesTheTempoDrawUnderTheClocksRule) {
+    for (const BughouseBudgetCase& c : BUGHOUSE_BUDGETS) {
+        setupSearchPosition("wKe1 bKe8", WHITE, false);
+        prepareSearch();
+        clockState.incrementMs = c.incrementMs;
+        SearchBoard.clockMs[SearchBoard.engineColor] = c.mine;
+        SearchBoard.clockMs[otherColor(SearchBoard.engineColor)] = c.theirs;
+        GameBoard.ply = c.ply;
         for (std::uint32_t seed : {1u, 77u, 4242u}) {
             seedRandom(seed);
             const int draw = drawRandom();
             seedRandom(seed);
             allocateTime();
-            const double expected = ply < 5 ? 350 + draw % 300 : 700 + draw % 600;
-            EXPECT_DOUBLE_EQ(searchControl.moveTimeBudget, expected) << "ply " << ply;
+            const double tempo = c.ply < 5 ? 350 + draw % 300 : 700 + draw % 600;
+            EXPECT_DOUBLE_EQ(searchControl.moveTimeBudget, std::min(tempo, c.clockBudget)) << c.mine;
+            const int next = drawRandom();
+            seedRandom(seed);
+            drawRandom();
+            EXPECT_EQ(next, drawRandom()) << "exactly one draw taken";
         }
     }
 }
 
 TEST(TimeBudget, TimeIsUpMeasuresFromTheTurnStart) {
+    prepareSearch();
     searchControl.moveTimeBudget = 1000;
     Board& b = GameBoard;
     b.moveStartTime = nowMilliseconds() - 999.0 + 100.0;
@@ -309,7 +332,8 @@ const MoodCase MOODS[] = {
     {-139, ":-|", 0}, {-140, ":-(", 0}, {-499, ":-(", 0}, {-500, ":-((", -1}, {-19999, ":-((", -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FinalWhisper, ::testing::ValuesIn(MOODS));
+INSTANTIATE_TEST_SUITE_P(Cases, FinalWhisper, ::testing::ValuesIn(MOODS),
+                         [](const auto& row) { return vantrel::rowName("score " + std::string(row.param.score < 0 ? "minus " : "") + std::to_string(std::abs(row.param.score)), row.index); });
 
 TEST_F(Reports, WhisperOutsideXboardKeepsTheBreakdown) {
     gameState.xboardMode = 0;

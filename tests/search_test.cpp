@@ -20,6 +20,7 @@
 #include "search/think.h"
 #include "tests/boardfixture.h"
 #include "tests/searchfixture.h"
+#include "tests/rownames.h"
 
 // Counts every heap allocation of the test binary, C and C++ alike (operator
 // new ends in malloc), so a test can show that a whole think allocates
@@ -98,7 +99,8 @@ TEST_P(Quiesce, ScoresWinningCapturesOrStandsPat) {
     EXPECT_TRUE(boardIsConsistent(SearchBoard));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Quiesce, ::testing::ValuesIn(QUIESCE_CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, Quiesce, ::testing::ValuesIn(QUIESCE_CASES),
+                         [](const auto& row) { return vantrel::rowName(row.param.name, row.index); });
 
 TEST(QuiesceWindow, StandPatAtBetaReturnsWithoutCapturing) {
     setupSearchPosition("wKe1 wPd4 bKe8 bQe5", WHITE, true);
@@ -158,7 +160,8 @@ TEST_P(NullMove, DepthAndWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NullMove, ::testing::ValuesIn(NULL_MOVE_CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, NullMove, ::testing::ValuesIn(NULL_MOVE_CASES),
+                         [](const auto& row) { return vantrel::rowName("reduct " + std::to_string(row.param.nullreduct) + " depth " + std::to_string(row.param.depth) + " nonull " + std::to_string(row.param.noNull), row.index); });
 
 struct CheckExtensionCase {
     const char* name;
@@ -268,7 +271,8 @@ TEST_P(NoLegalMove, Score) {
     EXPECT_EQ(search(-INFINITE_SCORE, INFINITE_SCORE, 16, 1, 0), c.score);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoLegalMove, ::testing::ValuesIn(NO_MOVE_CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, NoLegalMove, ::testing::ValuesIn(NO_MOVE_CASES),
+                         [](const auto& row) { return vantrel::rowName(row.param.name, row.index); });
 
 // ---------------------------------------------------------------- hash use
 
@@ -371,6 +375,35 @@ TEST_F(HashUse, LeafStoresDepthThreeWithoutMove) {
 }
 
 // ---------------------------------------------------------------- bounds
+
+// A child that scores exactly beta refutes the node: the moves after it
+// are not searched. Every child of the start position is known exactly (0)
+// from the table, so the node count shows how many were tried.
+TEST(SearchCutoff, AScoreEqualToBetaEndsTheNode) {
+    setupSearchPosition("wKe1 wRa1 wRh1 wPa2 wPb2 wPg2 wPh2 bKe8 bPa7 bPh7", WHITE, true);
+    prepareSearch();
+    Move moves[MOVE_LIST_CAPACITY];
+    const int n = legalMoves(SearchBoard, moves);
+    ASSERT_GT(n, 10);
+    for (int i = 0; i < n; ++i) {
+        make(SearchBoard, moves[i]);
+        storeHash(SearchBoard, MAX_STORED_DEPTH, MOVE_END, 0, -1, 1);
+        unmake(SearchBoard);
+    }
+    for (int beta : {0, 1}) {
+        searchCounters.nodeCount = 0;
+        const int score = search(beta - 1, beta, 16, 1, 1);
+        // At beta 0 the first child refutes; at beta 1 no child does and all are searched.
+        EXPECT_EQ(score, 0) << beta;
+        EXPECT_EQ(searchCounters.nodeCount, beta == 0 ? 2u : 1u + unsigned(n)) << beta;
+        ageHashTables();
+        for (int i = 0; i < n; ++i) {
+            make(SearchBoard, moves[i]);
+            storeHash(SearchBoard, MAX_STORED_DEPTH, MOVE_END, 0, -1, 1);
+            unmake(SearchBoard);
+        }
+    }
+}
 
 TEST(SearchBounds, CheckChainAtTheLastHeightEndsOnTheStaticEvaluation) {
     setupSearchPosition("wKa1 wBh6 bKh8 bRh1 bRh2", WHITE, true);

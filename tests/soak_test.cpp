@@ -19,6 +19,16 @@ namespace fs = std::filesystem;
 
 std::string soakBinary() { return fs::path(VANTREL_BINARY).parent_path() / "vantrel-soak"; }
 
+// Runs the driver with the options; its exit code (-1 unless it exited), all it printed in text.
+int runSoak(const std::string& options, std::string& text) {
+    std::FILE* run = ::popen((soakBinary() + options + " 2>&1").c_str(), "r");
+    if (run == nullptr) return -1;
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), run)) > 0;) text.append(buffer.data(), n);
+    const int status = ::pclose(run);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 struct FakeEngineCase {
     const char* name;
     const char* onGo;  // the shell commands the stand-in runs when told "go"
@@ -55,15 +65,9 @@ TEST_P(SoakDriver, ReportsTheFault) {
     std::ofstream(script) << SCRIPT_HEAD << c.onGo << SCRIPT_TAIL;
     fs::permissions(script, fs::perms::owner_all);
 
-    const std::string command = soakBinary() + " --seconds 5 --seed 1 --long-every 1000000 --engine " + script.string() + " 2>&1";
-    std::FILE* run = ::popen(command.c_str(), "r");
-    ASSERT_NE(run, nullptr);
     std::string text;
-    std::array<char, 4096> buffer;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), run)) > 0;) text.append(buffer.data(), n);
-    const int status = ::pclose(run);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+    const int status = runSoak(" --seconds 5 --seed 1 --long-every 1000000 --engine " + script.string(), text);
+    EXPECT_EQ(status, 1) << text;
     EXPECT_NE(text.find(c.fault), std::string::npos) << text;
     // The transcript of a failed run is kept; its folder is named in the output.
     const std::string kept = "kept in ";
@@ -78,6 +82,17 @@ TEST_P(SoakDriver, ReportsTheFault) {
 std::string caseName(const ::testing::TestParamInfo<FakeEngineCase>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(FakeEngines, SoakDriver, ::testing::ValuesIn(FAKE_ENGINES), caseName);
+
+// The interface may start the next game while an engine is on move: a move
+// that crossed the new game on its way is no fault of the engine's.
+TEST(SoakDriverRun, AMoveThatCrossedANewGameIsNoFault) {
+    std::string text;
+    const int status = runSoak(" --seconds 4 --seed 7 --sd-max 3 --long-every 1000000 --new-game-every 2 --engine " +
+                                   std::string(VANTREL_BINARY),
+                               text);
+    EXPECT_EQ(status, 0) << text;
+    EXPECT_NE(text.find("new game"), std::string::npos) << text;
+}
 
 }  // namespace
 }  // namespace vantrel

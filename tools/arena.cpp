@@ -91,6 +91,11 @@ int main(int argc, char** argv) {
     for (int k = 0; k < engines; ++k)
         config.engines.push_back({argv[i + k], k < int(names.size()) ? names[std::size_t(k)] : ""});
     nameEngines(config);
+    std::string commandError;
+    if (!resolveEngineCommands(config, commandError)) {
+        std::fprintf(stderr, "vantrel-arena: %s\n", commandError.c_str());
+        return 2;
+    }
     config.pgnPath = pgnPath.empty() ? (config.bughouse ? "arena.bpgn" : "arena.pgn") : pgnPath;
 
     ArenaLog log;

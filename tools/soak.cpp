@@ -56,11 +56,15 @@ constexpr std::size_t TRANSCRIPT_LINES = 4000;
 // Every hand stays small enough that searches keep their pace.
 constexpr int MAX_HAND_PIECES = 10;
 
-const char* const UNKNOWN_WORDS[] = {"st 30", "ping 7", "foo", "bk", "hint", "nopost", "Result 1-0",
-                                     "usermove e2e4", "playother", "ics", "otime 100", "zzz"};
-const char* const IGNORED_WORDS[] = {"post", "computer", "random", "level 40 5 0", "name soak partner",
-                                     "protover 2", "beep", "bogus", "draw", "zchall", "set x 1",
-                                     "iset y", "new", "accept", "", "   ", "\t"};
+// The soak speaks protocol 1: "protover 2" would make the version-2 words
+// ping, setboard, usermove and playother the protocol's own, answered otherwise.
+const char* const UNKNOWN_WORDS[] = {"ping 7", "foo", "Result 1-0", "usermove e2e4", "playother", "otime 100",
+                                     "zzz", "setboard 8/8/8/8/8/8/8/8 w - - 0 1"};
+// Words whose answer (if any) says nothing the driver checks; "hint" may name a move.
+const char* const IGNORED_WORDS[] = {"post", "nopost", "computer", "random", "level 40 5 0", "name soak partner",
+                                     "protover 1", "beep", "bogus", "draw", "zchall", "set x 1", "ics -",
+                                     "accepted ping", "rejected usermove", "hint", "iset y", "new", "accept", "",
+                                     "   ", "\t"};
 const char* const MALFORMED_HOLDINGS[] = {"holding [PK] []", "holding [P", "holding [[P]] [q]", "holding",
                                           "holding [p1] []", "holding P] [q", "holding [] ",
                                           "holding [PPPPPPPPPPPPPPPPP] []", "holding [Q] [q q]"};
@@ -71,6 +75,7 @@ struct Options {
     unsigned seed = 0;
     int sdMax = 3;
     int longEvery = 12;  // one game in this many runs towards the game's last ply
+    int newGameEvery = 1000;  // after one move in this many the next game starts at once
     bool keep = false;
 };
 
@@ -301,6 +306,14 @@ private:
         ++totals_.plies;
     }
 
+    // The move goes to the other engine. A hand change sent while the mover
+    // was about to drop reaches it after its drop and undoes it there; as a
+    // server does, the driver then sends the hands as they now stand.
+    void relayEngineMove(int i, const std::string& text) {
+        relay(1 - i, text);
+        if (!gameState.crazyhouseMode && text.find('@') != std::string::npos) sendBoth(holdingText() + "\n");
+    }
+
     // Cases where the game cannot go on: mate, no legal move at all.
     enum class GameEnd { NONE, MATE, NO_MOVES };
     GameEnd gameEnd() {
@@ -361,7 +374,11 @@ private:
             send(i, w + "\n");
             break;
         }
-        case 2: send(i, std::string(pick(IGNORED_WORDS)) + "\n"); break;
+        case 2:
+            if (coin(8)) expect(i, " Vantrel has no opening book.", "bk"), send(i, "bk\n");
+            else if (coin(8)) expect(i, "Error (unknown command): pause", "pause"), send(i, "pause\n");
+            else send(i, std::string(pick(IGNORED_WORDS)) + "\n");
+            break;
         case 3: {
             const std::string line = junkLine(std::size_t(between(600, 5000)));
             expect(i, "Error (line too long): ignored", "a line of " + std::to_string(line.size()) + " bytes");
@@ -450,7 +467,7 @@ private:
                     players_[i].forced = false;  // it was still playing when it made this move
                     playEngineMove(i, text);
                     players_[i].forced = true;
-                    relay(1 - i, text);
+                    relayEngineMove(i, text);
                     moved = true;
                 }
         }
@@ -568,6 +585,10 @@ private:
             if (clockGame_) send(i, "time " + std::to_string(between(300, 3000)) + "\notim " + std::to_string(between(300, 3000)) + "\n");
         }
         syncBoth();
+        // Nobody has been told to move in this game yet: whatever move came
+        // before the engines answered was sent for the game before, and
+        // crossed the new one on its way.
+        for (Player& p : players_) p.moves.clear();
         if (coin(options_.longEvery)) {
             shuffleTowardsTheEnd();
             resume(playerOf(GameBoard.sideToMove));
@@ -637,7 +658,7 @@ private:
             const std::string text = awaitMove(i);
             playEngineMove(i, text);
             const int o = 1 - i;
-            relay(o, text);
+            relayEngineMove(i, text);
             if (players_[o].forced) {
                 players_[o].forced = false;
                 players_[o].color = GameBoard.sideToMove;
@@ -676,7 +697,7 @@ private:
                 endGame("*");
                 break;
             }
-            if (noisy_ && coin(1000)) {
+            if (noisy_ && coin(options_.newGameEvery)) {
                 // The interface starts the next game while this one is on.
                 ending = "new game";
                 syncBoth();
@@ -742,6 +763,7 @@ bool readOptions(int argc, char** argv, Options& o) {
         else if (a == "--seed" && hasValue) o.seed = unsigned(std::strtoul(argv[++i], nullptr, 10));
         else if (a == "--sd-max" && hasValue) o.sdMax = std::max(2, std::atoi(argv[++i]));
         else if (a == "--long-every" && hasValue) o.longEvery = std::max(1, std::atoi(argv[++i]));
+        else if (a == "--new-game-every" && hasValue) o.newGameEvery = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keep") o.keep = true;
         else return false;
     }
@@ -756,7 +778,7 @@ bool readOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     vantrel::Options options;
     if (!vantrel::readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--keep]\n");
+        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--new-game-every N] [--keep]\n");
         return 2;
     }
     if (::access(options.engine.c_str(), X_OK) != 0) {

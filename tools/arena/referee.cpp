@@ -3,11 +3,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -80,6 +82,8 @@ struct Seat {
     bool alive = false;
     bool featuresDone = false, waitsForFeatures = false;
     bool usermove = false, wantsTime = true;
+    bool ping = false;     // announced ping=1: the set-up is confirmed by a pong
+    int pongsSeen = 0;     // the last "pong N" it sent
     int ptellsRelayed = 0;
     std::string lastMoveSent;
     ProtocolFaults faults;
@@ -127,6 +131,7 @@ private:
     bool startEngines();
     void negotiateFeatures();
     void startPlay();
+    void awaitPongs(int number);
     void runUntilOver();
     void stopEngines();
 
@@ -248,6 +253,8 @@ void Game::startPlay() {
         send(s, config.ponder ? "hard" : "easy");
         if (config.bughouse) send(s, "partner " + partnerOf(s).name);
     }
+    // The clocks start only when every engine that can say so has taken in its set-up.
+    awaitPongs(round);
     playing = true;
     // White moves first on every board; black engines are black right after "new".
     for (int b = 0; b < boards && !over; ++b) {
@@ -256,6 +263,20 @@ void Game::startPlay() {
         send(w, "go");
         turnStart[b] = nowMs();
     }
+}
+
+void Game::awaitPongs(int number) {
+    for (int i = 0; i < seatCount(); ++i)
+        if (seats[i].ping) send(seats[i], "ping " + std::to_string(number));
+    const double start = nowMs();
+    while (!over && nowMs() - start < config.featureTimeoutMs) {
+        bool waiting = false;
+        for (int i = 0; i < seatCount(); ++i) waiting |= seats[i].ping && seats[i].alive && seats[i].pongsSeen != number;
+        if (!waiting) return;
+        pollOnce(20);
+    }
+    for (int i = 0; i < seatCount(); ++i)
+        if (seats[i].ping && seats[i].pongsSeen != number) log.note("protocol: " + seats[i].name + " did not answer ping " + std::to_string(number));
 }
 
 void Game::sendClocks(Seat& s) {
@@ -320,6 +341,10 @@ void Game::handleLine(Seat& s, const std::string& line) {
     const std::vector<std::string> w = splitWords(line);
     if (w.empty()) return;
     if (w[0] == "feature") return handleFeatures(s, line);
+    if (w[0] == "pong" && w.size() >= 2) {
+        s.pongsSeen = std::atoi(w[1].c_str());
+        return;
+    }
     if (line.rfind("Illegal move", 0) == 0) return noteRejection(s, line);
     if (w[0].rfind("Error", 0) == 0) {
         ++s.faults.errorLines;
@@ -361,6 +386,7 @@ void Game::handleFeatures(Seat& s, const std::string& line) {
         send(s, (accept ? "accepted " : "rejected ") + name);
         if (!accept) continue;
         if (name == "usermove") s.usermove = value == "1";
+        if (name == "ping") s.ping = value == "1";
         if (name == "time") s.wantsTime = value != "0";
         if (name == "done") {
             s.featuresDone = value == "1";
@@ -619,6 +645,53 @@ GameOutcome Game::play() {
 GameOutcome playGame(const MatchConfig& config, int round, ArenaLog& log) {
     Game game(config, round, log);
     return game.play();
+}
+
+namespace {
+
+bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    for (std::string rest = path ? path : ""; ;) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        if (executable((dir.empty() ? "." : dir) + "/" + program)) return true;
+        if (colon == std::string::npos) return false;
+        rest = rest.substr(colon + 1);
+    }
+}
+
+}  // namespace
+
+bool resolveEngineCommands(MatchConfig& config, std::string& error) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return error = std::string("cannot tell the working folder: ") + std::strerror(errno), false;
+    for (EngineSpec& e : config.engines) {
+        // Every word naming a file here, the program and its arguments alike.
+        std::string resolved, word;
+        bool first = true;
+        std::size_t at = 0;
+        while (at < e.command.size()) {
+            const std::size_t blank = e.command.find_first_of(" \t", at);
+            word = e.command.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+            if (!word.empty()) {
+                const bool relativePath = word.find('/') != std::string::npos && word[0] != '/';
+                if (relativePath && access(word.c_str(), F_OK) == 0) word = std::string(cwd) + "/" + word;
+                if (first) {
+                    const bool found = word.find('/') != std::string::npos ? executable(word) : onPath(word);
+                    if (!found) return error = "engine command not found: " + e.command, false;
+                    first = false;
+                }
+            }
+            resolved += word;
+            if (blank == std::string::npos) break;
+            resolved += e.command[blank];
+            at = blank + 1;
+        }
+        e.command = resolved;
+    }
+    return true;
 }
 
 void nameEngines(MatchConfig& config) {

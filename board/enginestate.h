@@ -67,11 +67,29 @@ struct InterfaceOptions {
     int wholeLines = 0;
 };
 
+// What the engine knows of its partner beyond the partner flags above: the
+// partner said it is mated and sits until told "go". Kept by engine/partner.
+struct PartnerNews {
+    int partnerDead = 0;
+};
+
+// The search's tunable numbers; engine/parameters sets them by command.
+struct SearchParams {
+    int fullWidthPlies = 3;  // below this depth a node searches only forcing moves
+    int sd = 0;              // last iteration of the root search; 0 = no limit
+    int checkext = 3;        // check extension, quarter plies
+    int capext = 2;          // recapture extension, quarter plies
+    int forceext = 2;        // single-reply extension, quarter plies
+    int nullreduct = 2;      // null-move reduction in plies, drawn 1..3; 0 = no null move
+};
+
 extern GameState gameState;
 extern PartnerState partnerState;
 extern SearchControl searchControl;
 extern ClockState clockState;
 extern SearchTotals searchTotals;
+extern PartnerNews partnerNews;
+extern SearchParams searchParams;
 extern InterfaceOptions interfaceOptions;
 
 }  // namespace vantrel

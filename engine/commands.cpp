@@ -15,7 +15,7 @@
 #include "engine/parameters.h"
 #include "engine/partner.h"
 #include "engine/protocol2.h"
-#include "engine/version.h"
+#include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"

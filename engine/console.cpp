@@ -17,7 +17,7 @@
 #include "board/types.h"
 #include "engine/commands.h"
 #include "engine/inputring.h"
-#include "engine/version.h"
+#include "board/version.h"
 #include "search/bughouseclock.h"
 #include "search/root.h"
 #include "search/hashtables.h"

@@ -3,6 +3,8 @@
 // from inside a running search), and the orderly shutdown.
 #pragma once
 
+#include "board/enginecalls.h"
+
 namespace vantrel {
 
 // Every line the engine reads (console, command file) has at most this many
@@ -15,15 +17,8 @@ inline constexpr const char* LINE_TOO_LONG_REPLY = "Error (line too long): ignor
 void openLog();
 inline constexpr long long LOG_LIMIT_BYTES = 16LL << 20;
 
-// Every text for the interface goes through here; ends the process with code 1
-// when standard output cannot be written.
-void output(const char* text);
-
-// Each handles every complete pending line; pollInput tells whether one was handled.
-bool pollInput();
+// output, pollInput and pollInputDuringSearch: board/enginecalls.h.
 void waitForInput();  // until at least one line has been handled
-void pollInputDuringSearch();  // cheap: a real poll once per POLL_INTERVAL calls
-inline constexpr int POLL_INTERVAL = 20002;
 
 void interruptSearch();
 

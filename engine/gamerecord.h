@@ -2,7 +2,7 @@
 // turn clock, the table age that follows them, and the mate announcement.
 #pragma once
 
-#include "board/types.h"
+#include "board/enginecalls.h"
 
 namespace vantrel {
 
@@ -11,8 +11,7 @@ inline constexpr const char* GAME_TOO_LONG = "1/2-1/2 {Game too long}\n";
 
 // The turn begins: its budget and the engine's clock are both measured from now.
 void startMoveClock(Board& b);
-// After a wait inside the turn: the budget runs from now, the clock goes on.
-void resumeMoveClock(Board& b);
+// resumeMoveClock: board/enginecalls.h.
 // 0 when m was played, -1 when it was refused (illegal, or the game has no
 // room left for a search below it); a refused move changes nothing.
 // send = 1 sends the move to the interface (the engine's own moves).

@@ -2,16 +2,11 @@
 // castling and algebraic forms it reads from the interface and the partner.
 #pragma once
 
-#include "board/types.h"
+#include "board/enginecalls.h"
 
 namespace vantrel {
 
-// Smallest buffer moveToText may be given: a promotion needs five letters and the NUL.
-inline constexpr int MOVE_TEXT_SIZE = 6;
-
-// Coordinate text of m (e2e4, e7e8Q, N@f3) into text, which holds at least
-// MOVE_TEXT_SIZE bytes; an empty text for a word that is no board move or drop.
-void moveToText(Move m, char* text);
+// MOVE_TEXT_SIZE and moveToText: board/enginecalls.h.
 // Sends "move ..." for the engine's move, or an error line when m has no text.
 void giveMove(Move m);
 

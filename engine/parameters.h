@@ -3,17 +3,11 @@
 // and the personality files that re-draw them at each new game.
 #pragma once
 
+#include "board/enginestate.h"
+
 namespace vantrel {
 
-struct SearchParams {
-    int fullWidthPlies = 3;  // below this depth a node searches only forcing moves
-    int sd = 0;              // last iteration of the root search; 0 = no limit
-    int checkext = 3;        // check extension, quarter plies
-    int capext = 2;          // recapture extension, quarter plies
-    int forceext = 2;        // single-reply extension, quarter plies
-    int nullreduct = 2;      // null-move reduction in plies, drawn 1..3; 0 = no null move
-};
-extern SearchParams searchParams;
+// SearchParams and searchParams: board/enginestate.h.
 
 // Start values and four draws from the engine's generator (nullreduct,
 // nkfactor, bcfactor, defactor, in that order), so it moves the generator on.

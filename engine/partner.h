@@ -2,6 +2,9 @@
 // handler of the partner's messages and the help texts sent back.
 #pragma once
 
+#include "board/enginecalls.h"
+#include "board/enginestate.h"
+
 namespace vantrel {
 
 // The partner's handle as the server last reported it; empty without partner.
@@ -19,19 +22,9 @@ int handlePartnerMessage(const char* word1, const char* word2);
 // Sends the one help line of topic (any case; empty for the command list).
 void partnerHelp(const char* topic);
 
-// Every line for the partner goes through here ("tellics ptell ...\n", one
-// or more lines). A text already sent while the game has not changed since
-// (same position, same hands) is not sent again: two programs that answer
-// each other's lines would otherwise trade them for ever.
-void partnerTell(const char* text);
+// partnerTell: board/enginecalls.h.
 // A new game or a new partner: nothing has been told yet.
 void forgetPartnerTells();
-
-// What the engine knows of its partner beyond the flags of the spec's
-// vocabulary: the partner said it is mated and sits until told "go".
-struct PartnerNews {
-    int partnerDead = 0;
-};
-extern PartnerNews partnerNews;
+// PartnerNews: board/enginestate.h.
 
 }  // namespace vantrel

@@ -10,7 +10,7 @@
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
-#include "engine/version.h"
+#include "board/version.h"
 #include "position/fen.h"
 #include "position/legal.h"
 #include "search/hashtables.h"

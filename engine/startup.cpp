@@ -19,7 +19,7 @@
 #include "engine/parameters.h"
 #include "engine/partner.h"
 #include "engine/protocol2.h"
-#include "engine/version.h"
+#include "board/version.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"

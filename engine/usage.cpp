@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/version.h"
+#include "board/version.h"
 
 namespace vantrel {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "board/clock.h"
+#include "board/enginecalls.h"
 #include "board/enginestate.h"
-#include "engine/partner.h"
 
 namespace vantrel {
 

@@ -14,8 +14,8 @@
 #include <new>
 #include <string>
 
+#include "board/enginecalls.h"
 #include "board/enginestate.h"
-#include "engine/console.h"
 
 namespace vantrel {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "board/types.h"
-#include "engine/version.h"
+#include "board/version.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "engine/console.h"
+#include "board/enginecalls.h"
 
 namespace vantrel {
 

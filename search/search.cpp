@@ -3,11 +3,10 @@
 #include <algorithm>
 
 #include "board/attacks.h"
+#include "board/enginecalls.h"
 #include "board/enginestate.h"
 #include "board/history.h"
 #include "board/movegen.h"
-#include "engine/console.h"
-#include "engine/parameters.h"
 #include "position/eval.h"
 #include "position/exchange.h"
 #include "position/makeunmake.h"

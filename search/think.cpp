@@ -4,12 +4,9 @@
 #include <cstring>
 #include <utility>
 
+#include "board/enginecalls.h"
 #include "board/enginestate.h"
 #include "board/history.h"
-#include "engine/console.h"
-#include "engine/gamerecord.h"
-#include "engine/notation.h"
-#include "engine/partner.h"
 #include "position/legal.h"
 #include "position/setup.h"
 #include "search/bughouseclock.h"

@@ -4,7 +4,6 @@
 
 #include "board/clock.h"
 #include "board/enginestate.h"
-#include "engine/parameters.h"
 
 namespace vantrel {
 

@@ -17,7 +17,7 @@
 #include "board/types.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
-#include "engine/version.h"
+#include "board/version.h"
 #include "position/legal.h"
 #include "position/setup.h"
 #include "tests/boardfixture.h"

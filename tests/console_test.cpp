@@ -24,7 +24,7 @@
 #include "engine/console.h"
 #include "engine/inputring.h"
 #include "engine/parameters.h"
-#include "engine/version.h"
+#include "board/version.h"
 #include "position/params.h"
 #include "tests/rownames.h"
 

@@ -34,7 +34,7 @@
 #include "board/types.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
-#include "engine/version.h"
+#include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/params.h"

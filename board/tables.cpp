@@ -17,7 +17,7 @@ Bitboard beyond[64][64];
 std::int32_t lineKind[64][64];
 Bitboard kingZone[64][2];
 SquareBits squareBits[64];
-alignas(16) std::int16_t kingZoneLanes[64][2][3][8];
+alignas(16) std::int8_t kingZoneLanes[64][2][32];
 
 // Each diagonal is a run of consecutive bits that never crosses bit 31/32,
 // so a lookup reads one 32-bit half of the rotated board.
@@ -138,12 +138,11 @@ void buildKingZone(Square s) {
     kingZone[s][WHITE] = kingAttacks[s] | (r < 7 ? kingAttacks[makeSquare(f, r + 1)] : 0);
     kingZone[s][BLACK] = kingAttacks[s] | (r > 0 ? kingAttacks[makeSquare(f, r - 1)] : 0);
     for (Color c : {WHITE, BLACK})
-        for (int j = 0; j < 3; ++j)
-            for (int rank = 0; rank < 8; ++rank) {
-                const int file = kingZoneFirstFile(s) + j;
-                const bool inZone = file < 8 && (kingZone[s][c] & oneBit[makeSquare(file, rank)]);
-                kingZoneLanes[s][c][j][rank] = inZone ? -1 : 0;
-            }
+        for (int lane = 0; lane < 32; ++lane) {
+            const int file = kingZoneFirstFile(s) + lane / 8;
+            const bool inZone = file < 8 && (kingZone[s][c] & oneBit[makeSquare(file, lane % 8)]);
+            kingZoneLanes[s][c][lane] = inZone ? -1 : 0;
+        }
 }
 
 }  // namespace

@@ -20,9 +20,9 @@ extern Bitboard rayTo[64][64];
 extern Bitboard beyond[64][64];
 extern std::int32_t lineKind[64][64];
 extern Bitboard kingZone[64][2];
-// The same zones as lanes of 16 bits, -1 on zone squares, for the files
-// kingZoneFirstFile(s) to kingZoneFirstFile(s) + 2: a file of counts at a time.
-extern std::int16_t kingZoneLanes[64][2][3][8];
+// The same zones as byte lanes, -1 on zone squares, for the four files from
+// kingZoneFirstFile(s) on (0 beyond the h-file): two files of counts at a time.
+extern std::int8_t kingZoneLanes[64][2][32];
 constexpr int kingZoneFirstFile(Square s) { return fileOf(s) > 0 ? fileOf(s) - 1 : 0; }
 
 // The bit of each square in the plain board and in the three rotated ones,

@@ -57,42 +57,48 @@ int boardControl(const Board& b) {
     return evalParams.bcfactor * sumOfLanes(balance);
 }
 
-// The zone's squares are worked out a file of eight at a time; only the
-// running total, which feeds on itself, goes square by square, and only over
-// the squares that add to it.
+// Two files of counts at a time: the counts, never above the number of
+// pieces, fit in byte lanes. Only the running total, which feeds on itself,
+// goes square by square, and only over the squares that add to it.
 int kingDanger(const Board& b, Color king) {
     const Color other = otherColor(king);
     const Square k = b.kingSquare[king];
-    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi16(1), minusOne = _mm_set1_epi16(-1);
-    alignas(16) std::int16_t shares[64];
+    const __m128i zero = _mm_setzero_si128(), one = _mm_set1_epi8(1), minusOne = _mm_set1_epi8(-1);
+    // Indexed by square, with room for the file past h that a pair may reach.
+    alignas(16) std::int8_t shares[80];
     Bitboard sharing = 0;
     __m128i defence = zero;
     const int first = kingZoneFirstFile(k), last = fileOf(k) < 7 ? fileOf(k) + 1 : 7;
-    for (int file = first; file <= last; ++file) {
-        const int j = file - first;
-        const __m128i inZone = _mm_load_si128(reinterpret_cast<const __m128i*>(kingZoneLanes[k][king][j]));
-        const __m128i worse = _mm_load_si128(reinterpret_cast<const __m128i*>(worseKingLanes[king][k][j]));
-        const __m128i* pieces = reinterpret_cast<const __m128i*>(b.pieceOn + 8 * file);
-        const __m128i isEmpty = _mm_cmpeq_epi16(
-            _mm_packs_epi32(_mm_loadu_si128(pieces), _mm_loadu_si128(pieces + 1)), zero);
-        const __m128i mine = countsOfFile(b, king, file), theirs = countsOfFile(b, other, file);
-        const __m128i d = _mm_sub_epi16(theirs, mine);
-        const __m128i covered = _mm_cmpgt_epi16(d, minusOne);
-        const __m128i coveredShare = _mm_sub_epi16(_mm_add_epi16(d, one), isEmpty);
-        const __m128i weakened = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(d, minusOne), isEmpty), worse);
+    for (int pair = 0; first + 2 * pair <= last; ++pair) {
+        const int file = first + 2 * pair, next = file < 7 ? file + 1 : 7;  // past h: masked out below
+        const __m128i inZone = _mm_load_si128(reinterpret_cast<const __m128i*>(kingZoneLanes[k][king] + 16 * pair));
+        const __m128i worse = _mm_load_si128(reinterpret_cast<const __m128i*>(worseKingLanes[king][k] + 16 * pair));
+        const auto counts = [&](Color c) {
+            return _mm_packs_epi16(countsOfFile(b, c, file), countsOfFile(b, c, next));
+        };
+        const auto pieces = [&](int f, int half) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i*>(b.pieceOn + 8 * f + 4 * half));
+        };
+        const __m128i isEmpty = _mm_cmpeq_epi8(
+            _mm_packs_epi16(_mm_packs_epi32(pieces(file, 0), pieces(file, 1)), _mm_packs_epi32(pieces(next, 0), pieces(next, 1))),
+            zero);
+        const __m128i mine = counts(king), theirs = counts(other);
+        const __m128i d = _mm_sub_epi8(theirs, mine);
+        const __m128i covered = _mm_cmpgt_epi8(d, minusOne);
+        const __m128i coveredShare = _mm_sub_epi8(_mm_add_epi8(d, one), isEmpty);
+        const __m128i weakened = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(d, minusOne), isEmpty), worse);
         const __m128i share = _mm_and_si128(
             inZone, _mm_or_si128(_mm_and_si128(covered, coveredShare), _mm_andnot_si128(covered, weakened)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(shares + 8 * file), share);
-        const __m128i adds = _mm_packs_epi16(_mm_cmpgt_epi16(share, zero), zero);
-        sharing |= Bitboard(unsigned(_mm_movemask_epi8(adds))) << (8 * file);
-        const __m128i defended = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi16(theirs, zero), _mm_cmpgt_epi16(mine, one)),
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shares + 8 * file), share);
+        sharing |= Bitboard(unsigned(_mm_movemask_epi8(_mm_cmpgt_epi8(share, zero)))) << (8 * file);
+        const __m128i defended = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(theirs, zero), _mm_cmpgt_epi8(mine, one)),
                                                _mm_and_si128(isEmpty, inZone));
-        defence = _mm_add_epi16(defence, _mm_and_si128(mine, defended));
+        defence = _mm_add_epi64(defence, _mm_sad_epu8(_mm_and_si128(mine, defended), zero));
     }
     // The total never goes below 0, so the quarter is a shift.
     unsigned total = 0;
     for (Bitboard s = sharing; s;) total += (total >> 2) + unsigned(shares[popLowest(s)]);
-    const int exposed = int(total) - sumOfLanes(defence);
+    const int exposed = int(total) - _mm_cvtsi128_si32(_mm_add_epi64(defence, _mm_unpackhi_epi64(defence, defence)));
     return exposed > 0 ? evalParams.nkfactor * exposed : 0;
 }
 

@@ -7,7 +7,7 @@ namespace vantrel {
 EvalParams evalParams;
 std::int32_t placementTable[2][7][64];
 std::uint64_t worseKingSquares[2][64];
-alignas(16) std::int16_t worseKingLanes[2][64][3][8];
+alignas(16) std::int8_t worseKingLanes[2][64][32];
 
 namespace {
 
@@ -68,11 +68,10 @@ void buildPlacementTables() {
             for (int s = 0; s < 64; ++s)
                 if (placementTable[c][KING][s] + 10 < placementTable[c][KING][k]) worseKingSquares[c][k] |= 1ULL << s;
             const int first = fileOf(k) > 0 ? fileOf(k) - 1 : 0;
-            for (int j = 0; j < 3; ++j)
-                for (int rank = 0; rank < 8; ++rank) {
-                    const int file = first + j;
-                    worseKingLanes[c][k][j][rank] = file < 8 && ((worseKingSquares[c][k] >> (file * 8 + rank)) & 1);
-                }
+            for (int lane = 0; lane < 32; ++lane) {
+                const int file = first + lane / 8;
+                worseKingLanes[c][k][lane] = file < 8 && ((worseKingSquares[c][k] >> (file * 8 + lane % 8)) & 1);
+            }
         }
 }
 

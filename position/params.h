@@ -19,9 +19,9 @@ extern std::int32_t placementTable[2][7][64];
 // [colour][king square]: the squares where that colour's king would stand
 // more than 10 worse by placementTable; built with it, for the king danger.
 extern std::uint64_t worseKingSquares[2][64];
-// The same as lanes of 16 bits, 1 on those squares, for the three files from
-// the first file of the king's zone (kingZoneFirstFile).
-extern std::int16_t worseKingLanes[2][64][3][8];
+// The same as byte lanes, 1 on those squares, for the four files from the
+// first file of the king's zone (kingZoneFirstFile).
+extern std::int8_t worseKingLanes[2][64][32];
 
 void buildPlacementTables();
 

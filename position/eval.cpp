@@ -118,7 +118,8 @@ int boardControlBySquares(const Board& b) {
 
 int holdingsPressure(const Board& b, Color holder) {
     int value = 0;
-    for (PieceType t = PAWN; t <= KING; ++t) value += b.holdings[holder][t] * evalParams.pieceValues[t];
+    // A king never goes into a hand, so its entry adds nothing.
+    for (PieceType t = PAWN; t <= QUEEN; ++t) value += b.holdings[holder][t] * evalParams.pieceValues[t];
     return std::min(12, value / 80 + 2);
 }
 

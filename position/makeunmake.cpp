@@ -284,28 +284,35 @@ std::uint64_t keyAfterMove(const Board& b, Move m) {
     }
 
     int newEp = NO_EP;
-    bool lost[2][2] = {};
-    if (captured == ROOK) {
-        const Square k = b.kingSquare[o];
-        if (to == k + 24) lost[o][1] = true;
-        else if (to == k - 32) lost[o][0] = true;
-    }
-    if (piece == KING) {
-        if (to == from + 16) key ^= t.pieceKeys[s][ROOK][from + 24] ^ t.pieceKeys[s][ROOK][from + 8];
-        else if (to == from - 16) key ^= t.pieceKeys[s][ROOK][from - 32] ^ t.pieceKeys[s][ROOK][from - 8];
-        lost[s][0] = lost[s][1] = true;
-    } else if (piece == ROOK) {
-        if (from == 0) lost[WHITE][0] = true;
-        else if (from == 56) lost[WHITE][1] = true;
-        else if (from == 7) lost[BLACK][0] = true;
-        else if (from == 63) lost[BLACK][1] = true;
-    } else if (piece == PAWN) {
+    if (piece == PAWN) {
         if (to == from + 2) newEp = to - 1;
         else if (to == from - 2) newEp = to + 1;
+    } else if (piece == KING) {
+        if (to == from + 16) key ^= t.pieceKeys[s][ROOK][from + 24] ^ t.pieceKeys[s][ROOK][from + 8];
+        else if (to == from - 16) key ^= t.pieceKeys[s][ROOK][from - 32] ^ t.pieceKeys[s][ROOK][from - 8];
     }
-    for (Color c : {WHITE, BLACK})
-        for (int side : {0, 1})
-            if (lost[c][side] && b.castleRights[c][side]) key ^= t.castleKeys[c][side];
+    std::uint32_t rights;
+    std::memcpy(&rights, b.castleRights, sizeof rights);
+    if (rights) {
+        // A right is lost at most once, however many of make's rules clear it.
+        bool lost[2][2] = {};
+        if (captured == ROOK) {
+            const Square k = b.kingSquare[o];
+            if (to == k + 24) lost[o][1] = true;
+            else if (to == k - 32) lost[o][0] = true;
+        }
+        if (piece == KING) {
+            lost[s][0] = lost[s][1] = true;
+        } else if (piece == ROOK) {
+            if (from == 0) lost[WHITE][0] = true;
+            else if (from == 56) lost[WHITE][1] = true;
+            else if (from == 7) lost[BLACK][0] = true;
+            else if (from == 63) lost[BLACK][1] = true;
+        }
+        for (Color c : {WHITE, BLACK})
+            for (int side : {0, 1})
+                if (lost[c][side] && b.castleRights[c][side]) key ^= t.castleKeys[c][side];
+    }
     return key ^ t.epKeys[newEp];
 }
 

@@ -23,6 +23,11 @@ int quiesce(int alpha, int beta, int height) {
 
     // Standing pat is allowed even in check: quiescence never claims a mate.
     int best = eval(b);
+    // A stand pat that already refutes would be returned before the first
+    // capture is made, so the captures need no ordering then. (The ordering's
+    // note of the best exchange at this ply is read only at nodes of the main
+    // search, which make their own.)
+    if (best >= beta) return best;
     const Move* end = orderCaptures(b, list);
     for (const Move* m = list; m < end; ++m) {
         if (best >= beta) return best;

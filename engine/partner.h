@@ -27,10 +27,11 @@ void partnerTell(const char* text);
 // A new game or a new partner: nothing has been told yet.
 void forgetPartnerTells();
 
-// What the engine knows of its partner beyond the flags of the spec's
-// vocabulary: the partner said it is mated and sits until told "go".
+// What the engine knows of its partner beyond the flags of its vocabulary:
+// the partner said it is mated and sits until told "go"; it was greeted.
 struct PartnerNews {
     int partnerDead = 0;
+    int greeted = 0;  // the partner's greeting was answered in this game
 };
 extern PartnerNews partnerNews;
 

@@ -15,6 +15,8 @@
 #include "search/idle.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong/strongroot.h"
+#include "search/strong/strongsearch.h"
 
 namespace vantrel {
 
@@ -128,7 +130,9 @@ void think(Move& outMove) {
         searchControl.stopSearch = 0;
         partnerState.partnerSaidGo = 0;
 
-        rootSearch(32, outMove, thinkResult);
+        // The one place where the style chooses the search.
+        if (gameState.strongStyle == 1) strong::strongRootSearch(outMove, thinkResult);
+        else rootSearch(32, outMove, thinkResult);
         if (gameState.crazyhouseMode == 0) bughouseDecisions(outMove, thinkResult.score);
 
         if (searchControl.thinkAgain == 0) break;
@@ -142,6 +146,7 @@ void think(Move& outMove) {
     }
     pollInput();
     ageHistory();
+    strong::ageStrongHistory();
 
     // A take-back or a new game during the search leaves its move without a position.
     if (!samePosition(searched, snapshotOf(GameBoard)) || GameBoard.sideToMove != GameBoard.engineColor)
@@ -187,6 +192,13 @@ void ponder() {
     searchControl.stopSearch = 0;
     s.iteration = 1;
     searchControl.moveTimeBudget = 100000000.0;
+    if (gameState.strongStyle == 1) {
+        strong::strongPonder();
+        searchControl.ponderingNow = 0;
+        output("\n");
+        if (searchControl.stopSearch == 0) idleWhile(opponentStillToMove);
+        return;
+    }
 
     Move* moves = ponderState.moves;
     int* scores = ponderState.scores;

@@ -1,0 +1,132 @@
+// The strong style: it finds the drop tactics a crazyhouse game turns on,
+// sees repetitions through the game's own positions, and leaves the classic
+// search untouched when it is not chosen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/enginestate.h"
+#include "engine/parameters.h"
+#include "position/legal.h"
+#include "position/makeunmake.h"
+#include "position/setup.h"
+#include "search/root.h"
+#include "search/search.h"
+#include "search/strong/strongeval.h"
+#include "search/strong/strongroot.h"
+#include "search/strong/strongsearch.h"
+#include "tests/boardfixture.h"
+#include "tests/searchfixture.h"
+
+namespace vantrel {
+namespace {
+
+struct Hand {
+    Color color;
+    PieceType piece;
+    int count;
+};
+
+void giveHand(std::initializer_list<Hand> hands) {
+    for (const Hand& h : hands) {
+        setHoldingCount(GameBoard, h.color, h.piece, h.count);
+        setHoldingCount(SearchBoard, h.color, h.piece, h.count);
+    }
+}
+
+Move strongMoveAtDepth(int depth, int& score) {
+    searchParams.sd = depth;
+    strong::startStrongGame();
+    Move m = MOVE_END;
+    SearchResult result{};
+    {
+        OutputCapture quiet;
+        strong::strongRootSearch(m, result);
+    }
+    searchControl.stopSearch = 0;
+    score = result.score;
+    return m;
+}
+
+struct Tactic {
+    const char* what;
+    const char* pieces;
+    Color side;
+    std::initializer_list<Hand> hands;
+    const char* best;  // nullptr: any move that mates at once
+    bool mates;
+};
+
+const Tactic TACTICS[] = {
+    {"rook drop on the back rank mates", "wKg1 wPf2 wPg2 wPh2 bKg8 bPf7 bPg7 bPh7", WHITE, {{WHITE, ROOK, 1}},
+     nullptr, true},
+    {"knight drop forks king and rook", "wKg1 wPf2 wPg2 wPh2 bKe8 bRa8 bPe7 bPf7", WHITE, {{WHITE, KNIGHT, 1}},
+     "N@c7", false},
+    {"queen takes a loose knight", "wKg1 wQd1 wPf2 wPg2 wPh2 bKg8 bNd4 bPf7 bPg7 bPh7", WHITE, {}, "d1d4",
+     false},
+};
+
+class StrongTactics : public testing::TestWithParam<Tactic> {};
+
+TEST_P(StrongTactics, FindsTheMove) {
+    const Tactic& t = GetParam();
+    startTestGame(true);
+    prepareSearch();
+    setupSearchPosition(t.pieces, t.side, true);
+    giveHand(t.hands);
+    int score = 0;
+    const Move m = strongMoveAtDepth(5, score);
+    ASSERT_TRUE(isMove(m)) << t.what;
+    ASSERT_TRUE(isLegalMove(SearchBoard, m)) << t.what;
+    if (t.best) {
+        EXPECT_EQ(m, moveFromText(SearchBoard, t.best)) << t.what;
+    }
+    if (t.mates) {
+        make(SearchBoard, m);
+        EXPECT_EQ(isCheckmate(SearchBoard), 1) << t.what;
+        unmake(SearchBoard);
+        EXPECT_EQ(score, MATE_SCORE - 10) << t.what;
+    }
+    EXPECT_TRUE(boardIsConsistent(SearchBoard)) << t.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Strong, StrongTactics, testing::ValuesIn(TACTICS));
+
+TEST(StrongSearch, SeesRepetitionsThroughTheGamesOwnPositions) {
+    startTestGame(true);
+    prepareSearch();
+    const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+    for (int i = 0; i < 4; ++i) {
+        copyBoard(GameBoard, SearchBoard);
+        strong::prepareStrongRoot(SearchBoard);
+        EXPECT_FALSE(strong::isRepetition(SearchBoard, 0)) << "after " << i << " moves";
+        make(GameBoard, moveFromText(GameBoard, moves[i]));
+    }
+    copyBoard(GameBoard, SearchBoard);
+    strong::prepareStrongRoot(SearchBoard);
+    EXPECT_TRUE(strong::isRepetition(SearchBoard, 0));
+}
+
+TEST(StrongEval, KingDangerGrowsWithWhatTheOpponentHolds) {
+    startTestGame(true);
+    setupPosition(GameBoard, "wKg1 wPf2 wPg2 wPh2 bKg8 bPf7 bPg7 bPh7", WHITE, true);
+    const int bare = strong::kingSafetyPenalty(GameBoard, WHITE);
+    int last = bare;
+    // Pawns in front of the king leave a held pawn no checking square.
+    for (PieceType t : {KNIGHT, QUEEN}) {
+        setHoldingCount(GameBoard, BLACK, t, 1);
+        const int now = strong::kingSafetyPenalty(GameBoard, WHITE);
+        EXPECT_GT(now, last) << "piece " << t;
+        last = now;
+    }
+    EXPECT_EQ(bare, 0);  // a sheltered king facing an empty hand
+    // The position is its own mirror: with the hands swapped and the other
+    // side to move, the side to move sees the same score.
+    const int white = strong::evaluate(GameBoard);
+    setupPosition(SearchBoard, "wKg1 wPf2 wPg2 wPh2 bKg8 bPf7 bPg7 bPh7", BLACK, true);
+    for (PieceType t : {KNIGHT, QUEEN}) setHoldingCount(SearchBoard, WHITE, t, 1);
+    EXPECT_EQ(strong::evaluate(SearchBoard), white);
+}
+
+}  // namespace
+}  // namespace vantrel

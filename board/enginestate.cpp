@@ -5,6 +5,7 @@ namespace vantrel {
 GameState gameState;
 PartnerState partnerState;
 SearchControl searchControl;
+ClockState clockState;
 SearchTotals searchTotals;
 
 Board GameBoard;

@@ -24,9 +24,23 @@ struct PartnerState {
     Move partnerMove = MOVE_END;
 };
 
+// A budget this large never runs out in practice: searches without a time limit.
+inline constexpr double NO_TIME_LIMIT_MS = 100000000.0;
+
 struct SearchControl {
     int moveNow = 0, thinkAgain = 0, stopSearch = 0, ponderingNow = 0;
-    double moveTimeBudget = 100000000.0;  // milliseconds
+    double moveTimeBudget = NO_TIME_LIMIT_MS;  // milliseconds
+};
+
+// What the interface told of the clocks beyond the two readings on the board,
+// and the hard limit of the engine's own turn that no budget may pass.
+struct ClockState {
+    int clockKnown = 0;   // "time", "otim" or "level" arrived: the game is played on a clock
+    int incrementMs = 0;  // added to a clock after each move of its side
+    // When the current turn began. Waits inside a turn restart the budget's
+    // clock (moveStartTime), never this one: the engine's own clock runs on.
+    double turnStartTime = 0;
+    double moveTimeCap = NO_TIME_LIMIT_MS;  // milliseconds from turnStartTime
 };
 
 // Game-wide totals reported by the test mode, and the table clock of the
@@ -41,6 +55,7 @@ struct SearchTotals {
 extern GameState gameState;
 extern PartnerState partnerState;
 extern SearchControl searchControl;
+extern ClockState clockState;
 extern SearchTotals searchTotals;
 
 }  // namespace vantrel

@@ -19,6 +19,30 @@ std::FILE* openInPlace(const char* directory, const char* name, const char* mode
 
 int nesting = 0;
 
+enum class LineRead { LINE, TOO_LONG, END };
+
+// One line with its line feed into line; the rest of a line too long for it
+// is skipped, so that its tail can never run as a command of its own.
+LineRead readCommandLine(std::FILE* f, char (&line)[MAX_INPUT_LINE + 2]) {
+    int n = 0;
+    bool tooLong = false;
+    for (int c; (c = std::getc(f)) != EOF;) {
+        if (c == '\n') {
+            if (tooLong) return LineRead::TOO_LONG;
+            line[n++] = '\n';
+            line[n] = '\0';
+            return LineRead::LINE;
+        }
+        if (n < MAX_INPUT_LINE) line[n++] = char(c);
+        else tooLong = true;
+    }
+    // A read error never sets end-of-file (a directory opens but cannot be
+    // read), so it ends the file as well; a last line without line feed counts.
+    line[n] = '\0';
+    if (tooLong) return LineRead::TOO_LONG;
+    return n > 0 && !std::ferror(f) ? LineRead::LINE : LineRead::END;
+}
+
 }  // namespace
 
 std::FILE* openDataFile(const char* name, const char* mode) {
@@ -40,13 +64,10 @@ void runCommandFile(const char* name) {
     std::FILE* f = openDataFile(name, "rt");
     if (f == nullptr) return;
     ++nesting;
-    char line[512];
-    while (!std::feof(f)) {
-        std::memset(line, 0, sizeof line);
-        // A read error never sets end-of-file (a directory opens but cannot be
-        // read), so it ends the file as well.
-        if (std::fgets(line, sizeof line, f) == nullptr && std::ferror(f)) break;
-        executeCommand(line);
+    char line[MAX_INPUT_LINE + 2];
+    for (LineRead read; (read = readCommandLine(f, line)) != LineRead::END;) {
+        if (read == LineRead::TOO_LONG) output(LINE_TOO_LONG_REPLY);
+        else executeCommand(line);
     }
     --nesting;
     std::fclose(f);

@@ -25,8 +25,9 @@ namespace vantrel {
 // ---------------------------------------------------------------------------
 //  Command             Effect (replies in quotes)
 //  (blank)             ignored
-//  beep random bogus draw level zchall name set iset post computer protover
+//  beep random bogus draw zchall name set iset post computer protover
 //                      ignored
+//  level M B I         the game is played on a clock: base B, increment I
 //  xboard              interface speaks xboard: game-end notice, hello kibitz
 //  learn               learn table on; "Learning is on."
 //  analyze             search the side to move without playing
@@ -147,10 +148,32 @@ void commandParameter(const Words& w) { setParameter(w.w1(), readNumber(w.w2()))
 // Clocks arrive in centiseconds and are kept in milliseconds.
 void commandTime(const Words& w) {
     setClock(GameBoard, GameBoard.engineColor, clampToInt(10LL * readNumber(w.w2())));
+    clockState.clockKnown = 1;
 }
 
 void commandOtim(const Words& w) {
     setClock(GameBoard, otherColor(GameBoard.engineColor), clampToInt(10LL * readNumber(w.w2())));
+    clockState.clockKnown = 1;
+}
+
+// Seconds, possibly with a fraction; anything else reads as 0.
+long long readSeconds(const char* text) {
+    char* end = nullptr;
+    const double seconds = std::strtod(text, &end);
+    if (end == text || !(seconds >= 0)) return 0;
+    return (long long)(std::min(seconds, 1.0e7) * 1000);
+}
+
+// "level MOVES BASE INCREMENT", BASE in minutes or minutes:seconds: the game
+// is played on a clock, each side starts with BASE until "time" says more,
+// and the increment counts in every budget.
+void commandLevel(const Words& w) {
+    const char* base = w.word[2];
+    long long baseMs = 60000LL * std::max(0, readNumber(base));
+    if (const char* colon = std::strchr(base, ':')) baseMs += 1000LL * std::max(0, readNumber(colon + 1));
+    for (Color c : {WHITE, BLACK}) setClock(GameBoard, c, clampToInt(baseMs));
+    clockState.incrementMs = clampToInt(readSeconds(w.word[3]));
+    clockState.clockKnown = 1;
 }
 
 void commandWhite(const Words&) {
@@ -242,7 +265,7 @@ void commandStyle(const Words& w) {
 constexpr Command COMMANDS[] = {
     {"", ignore},
     {"beep", ignore}, {"random", ignore}, {"bogus", ignore}, {"draw", ignore},
-    {"level", ignore}, {"zchall", ignore}, {"name", ignore}, {"set", ignore},
+    {"level", commandLevel}, {"zchall", ignore}, {"name", ignore}, {"set", ignore},
     {"iset", ignore}, {"post", ignore}, {"computer", ignore}, {"protover", ignore},
     {"xboard", [](const Words&) { gameState.xboardMode = 1; }},
     {"learn",
@@ -327,16 +350,21 @@ bool setHoldingsFromText(Board& b, const char* text) {
 }
 
 void startNewGame(const char* variantWord) {
-    // Greeting, personality and the closing blank form one kibitz line.
-    if (gameState.xboardMode && !gameState.analyzeMode) {
-        output("tellics kibitz Hello from Vantrel ");
-        output(VERSION_ID);
+    // Greeting, personality and the closing blank form one kibitz line. A
+    // personality file that starts games itself is setting up the game it
+    // was chosen for: choosing and greeting again would multiply the games.
+    if (!personalityRunning()) {
+        if (gameState.xboardMode && !gameState.analyzeMode) {
+            output("tellics kibitz Hello from Vantrel ");
+            output(VERSION_ID);
+        }
+        if (personalityCount() > 0) startPersonality();
+        if (gameState.xboardMode && !gameState.analyzeMode && gameState.strongStyle) output(" Style: strong");
+        output(" \n");
     }
-    if (personalityCount() > 0) startPersonality();
-    if (gameState.xboardMode && !gameState.analyzeMode && gameState.strongStyle) output(" Style: strong");
-    output(" \n");
     interruptSearch();
     setupInitialPosition(GameBoard);
+    startMoveClock(GameBoard);
     strong::startStrongGame();
     ageHashTables();
     resetPartnerState();

@@ -33,17 +33,19 @@ constexpr int WAIT_CHECK_MS = 5;
 // Shutdown gives the reader this long to notice the stop signal.
 constexpr int READER_EXIT_WAIT_MS = 1000;
 
-constexpr const char* LINE_TOO_LONG = "Error (line too long): ignored\n";
-
 std::FILE* logFile = nullptr;
 int logAtLineStart = 1;
 int pollCounter = 0;
 bool readerStarted = false;
 std::atomic<bool> readerFinished{false};
+// Set by the reader once standard input has ended and its last line is queued.
+std::atomic<bool> inputEnded{false};
+bool endOfInputQuits = false;
 
 // Never destroyed: the process may end (test modes, an output failure) while
 // the reader thread still waits inside it.
 InputRing& inputQueue = *new InputRing;
+static_assert(InputRing::MAX_LINE_LENGTH == MAX_INPUT_LINE);
 
 void readStandardInput() {
     while (inputQueue.pending() != -1) {
@@ -58,8 +60,9 @@ void readStandardInput() {
         }
         if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         // End of input, or an error that will not go away: reading on would
-        // only spin. The engine goes on with what it has received.
+        // only spin, and no later "quit" could ever arrive.
         inputQueue.endOfInput();
+        inputEnded.store(true);
         break;
     }
     readerFinished.store(true);
@@ -111,12 +114,14 @@ bool takePendingLines() {
         if (taken == InputRing::Taken::NOTHING) break;
         handled = true;
         if (taken == InputRing::Taken::TOO_LONG) {
-            output(LINE_TOO_LONG);
+            output(LINE_TOO_LONG_REPLY);
             continue;
         }
         if (logFile) std::fprintf(logFile, "< %s\n", line);
         executeCommand(line);
     }
+    // The interface is gone: nothing could ever stop a search or a wait.
+    if (endOfInputQuits && inputEnded.load() && inputQueue.pending() == 0) shutdownAndExit();
     return handled;
 }
 
@@ -156,6 +161,10 @@ void interruptSearch() {
     // A sitting engine keeps its search of the position it waits in.
     if (!partnerState.sitting || searchControl.ponderingNow) searchControl.stopSearch = 1;
 }
+
+void quitAtEndOfInput() { endOfInputQuits = true; }
+
+void pauseForInput(int ms) { inputQueue.waitForLine(ms); }
 
 void shutdownAndExit() {
     if (gameState.learningOn) saveLearnFile();

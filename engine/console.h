@@ -5,6 +5,11 @@
 
 namespace vantrel {
 
+// Every line the engine reads (console, command file) has at most this many
+// characters besides its line end; a longer one is refused whole with the reply.
+inline constexpr int MAX_INPUT_LINE = 511;
+inline constexpr const char* LINE_TOO_LONG_REPLY = "Error (line too long): ignored\n";
+
 // Opens the log in the working directory, truncating it; logging stays off
 // if it cannot be created.
 void openLog();
@@ -20,6 +25,13 @@ void pollInputDuringSearch();  // cheap: a real poll once per POLL_INTERVAL call
 inline constexpr int POLL_INTERVAL = 20002;
 
 void interruptSearch();
+
+// From now on the end of standard input ends the session as "quit" does,
+// once every line received before it has been handled. Play mode only: the
+// test modes read no commands and run to their end.
+void quitAtEndOfInput();
+// Sleeps at most ms milliseconds, less when an input line arrives meanwhile.
+void pauseForInput(int ms);
 
 [[noreturn]] void shutdownAndExit();
 

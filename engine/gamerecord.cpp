@@ -18,7 +18,12 @@ void retreatHashAge() { searchTotals.hashAge = (searchTotals.hashAge + 7) & 7; }
 
 }  // namespace
 
-void startMoveClock(Board& b) { b.moveStartTime = nowMilliseconds(); }
+void startMoveClock(Board& b) {
+    b.moveStartTime = nowMilliseconds();
+    clockState.turnStartTime = b.moveStartTime;
+}
+
+void resumeMoveClock(Board& b) { b.moveStartTime = nowMilliseconds(); }
 
 int playGameMove(Board& b, Move m, int send) {
     // The search below the game position writes its per-ply entries above

@@ -9,7 +9,10 @@ namespace vantrel {
 // Sent when a move leaves the game no room for another one (MAX_GAME_PLY).
 inline constexpr const char* GAME_TOO_LONG = "1/2-1/2 {Game too long}\n";
 
+// The turn begins: its budget and the engine's clock are both measured from now.
 void startMoveClock(Board& b);
+// After a wait inside the turn: the budget runs from now, the clock goes on.
+void resumeMoveClock(Board& b);
 // 0 when m was played, -1 when it was refused (illegal, or the game has no
 // room left for a search below it); a refused move changes nothing.
 // send = 1 sends the move to the interface (the engine's own moves).

@@ -28,15 +28,19 @@ struct PersonalityList {
     int count = 0;
 };
 PersonalityList personalities;
+bool runningPersonality = false;
 
 struct ParameterWord {
     const char* word;
     int* value;
+    int low = -PARAMETER_LIMIT, high = PARAMETER_LIMIT;
 };
 
 const ParameterWord PARAMETER_WORDS[] = {
     {"sd", &searchParams.sd},
-    {"nullreduct", &searchParams.nullreduct},
+    // A negative reduction would search the null move deeper than its own
+    // node, again below every null move: no search would ever end.
+    {"nullreduct", &searchParams.nullreduct, 0},
     {"capext", &searchParams.capext},
     {"checkext", &searchParams.checkext},
     {"forceext", &searchParams.forceext},
@@ -72,7 +76,7 @@ void resetParameters() {
 bool setParameter(const char* word, int value) {
     for (const ParameterWord& p : PARAMETER_WORDS)
         if (std::strcmp(word, p.word) == 0) {
-            *p.value = std::clamp(value, -PARAMETER_LIMIT, PARAMETER_LIMIT);
+            *p.value = std::clamp(value, p.low, p.high);
             return true;
         }
     return false;
@@ -119,12 +123,16 @@ void registerPersonality(const char* fileName) {
 
 int personalityCount() { return personalities.count; }
 
+bool personalityRunning() { return runningPersonality; }
+
 void startPersonality() {
     seedRandom(std::uint32_t(std::time(nullptr)));
     // The choice is drawn before resetParameters takes its four draws.
     const char* chosen = personalities.files[drawRandom() % personalities.count];
     resetParameters();
+    runningPersonality = true;
     runCommandFile(chosen);
+    runningPersonality = false;
     output(" Personality: ");
     output(chosen);
 }

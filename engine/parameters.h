@@ -20,7 +20,8 @@ extern SearchParams searchParams;
 void resetParameters();
 
 // Parameters take any number, but stay within this magnitude so that sums
-// of piece values and extended depths cannot overflow an int.
+// of piece values and extended depths cannot overflow an int; the null-move
+// reduction is never negative.
 inline constexpr int PARAMETER_LIMIT = 1000000;
 // Sets the parameter named by a command word; false when word names none.
 bool setParameter(const char* word, int value);
@@ -36,5 +37,8 @@ int personalityCount();
 // Re-seeds, picks one registered file, resets the parameters, runs the file
 // and sends " Personality: NAME" (the caller ends the line).
 void startPersonality();
+// True while a personality file runs: a game it starts belongs to the game
+// the personality was chosen for, and chooses none of its own.
+bool personalityRunning();
 
 }  // namespace vantrel

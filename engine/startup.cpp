@@ -1,6 +1,5 @@
 #include "engine/startup.h"
 
-#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <string>
-#include <thread>
 
 #include "board/enginestate.h"
 #include "board/random.h"
@@ -35,7 +33,6 @@ constexpr int IDLE_SLEEP_MS = 10;
 constexpr std::uint64_t START_HASH_BYTES = 16777216;
 constexpr const char* CONFIG_FILE_NAME = "vt-" VANTREL_VERSION_ID ".ini";
 constexpr double OPPONENT_WAIT_MS = 10000.0;
-constexpr double NO_TIME_LIMIT_MS = 100000000.0;
 // A command-line group becomes one input line, so it has the same bound.
 constexpr std::size_t MAX_GROUP_LENGTH = 511;
 
@@ -151,9 +148,11 @@ void runMainLoopStep() {
 }
 
 void runMainLoop() {
+    quitAtEndOfInput();
     for (;;) {
         runMainLoopStep();
-        std::this_thread::sleep_for(std::chrono::milliseconds(IDLE_SLEEP_MS));
+        // An idle pass lasts at most this long, and ends as soon as a line arrives.
+        pauseForInput(IDLE_SLEEP_MS);
         pollInput();
     }
 }

@@ -19,6 +19,7 @@
 #include "search/hashtables.h"
 #include "search/idle.h"
 #include "search/search.h"
+#include "search/timecap.h"
 
 namespace vantrel {
 
@@ -26,7 +27,6 @@ RootState rootState;
 
 namespace {
 
-constexpr double NO_TIME_LIMIT = 100000000.0;
 constexpr int PV_MOVES_SHOWN = 9;
 
 int nowMs() { return int(nowMilliseconds()); }
@@ -98,9 +98,10 @@ void sendSummary(Move outMove, int score) {
          score, searchState.iteration - 1, searchCounters.nodeCount, searchCounters.quiesceCount,
          std::uint64_t(tt.hashHits), hashFillPercent());
     // The budget doubles while a lost crazyhouse score lasts and can pass
-    // the int range under an sd limit; it is printed whole, never wrapped.
+    // the int range under an sd limit; it is printed whole, never wrapped,
+    // and as far as the clock's cap lets it run.
     send("Time      : Time Alloc: %lld Clock Ticks Used (in Thousands): %d\n",
-         (long long)std::min(searchControl.moveTimeBudget, 9.0e18),
+         (long long)std::min({searchControl.moveTimeBudget, clockState.moveTimeCap, 9.0e18}),
          end - rootState.searchStartTime);
     output("\n\n");
     searchTotals.totalThinkMs += end - rootState.searchStartTime;
@@ -118,8 +119,9 @@ bool inRootList(const Move* list, int n, Move m) {
 
 void allocateTime() {
     double& budget = searchControl.moveTimeBudget;
+    setMoveTimeCap(SearchBoard.clockMs[SearchBoard.engineColor]);
     if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
-        budget = NO_TIME_LIMIT;
+        budget = NO_TIME_LIMIT_MS;
         return;
     }
     if (gameState.crazyhouseMode == 0) {
@@ -138,7 +140,8 @@ void allocateTime() {
 }
 
 int timeIsUp(const Board& board) {
-    return nowMilliseconds() - board.moveStartTime >= searchControl.moveTimeBudget ? 1 : 0;
+    if (nowMilliseconds() - board.moveStartTime >= searchControl.moveTimeBudget) return 1;
+    return moveTimeCapReached() ? 1 : 0;
 }
 
 int searchFirstRootMove(Move move, int rootDepth, int previousScore) {
@@ -252,6 +255,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         outMove = list[0];
         return;
     }
+    // A search stopped before its first move had a score still has a move to play.
+    if (n > 0) outMove = list[0];
     if (n == 0) {
         list[0] |= MOVE_END;
         s.rootMoveIndex = 0;

@@ -97,6 +97,7 @@ void checkNode(Node& node, int depth, int step, Move hashMove) {
     n += generateEvasionCaptures(b, list + n);
     n += generateEvasionBlocks(b, list + n);
     if (n == 1 || (isMove(hashMove) && n == 2)) newDepth += searchParams.forceext;
+    newDepth = std::min(newDepth, depth + MAX_DEPTH_GAIN);
 
     for (int i = 0; i < n; ++i) {
         if (i > 0 && isMove(hashMove) && list[i] == hashMove) continue;
@@ -209,7 +210,7 @@ int search(int alpha, int beta, int depth, int height, int noNull) {
         if (isMove(entry->move) && isPseudoLegalMove(b, entry->move)) hashMove = entry->move;
     }
 
-    if (noNull == 0 && recaptureExtends()) step = searchParams.capext - 4;
+    if (noNull == 0 && recaptureExtends()) step = std::min(searchParams.capext - 4, MAX_DEPTH_GAIN);
 
     if (inCheck(b, stm)) {
         // A chain of checks can outrun the stacks; the last rows end it.

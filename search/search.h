@@ -16,6 +16,11 @@ inline constexpr int DECISIVE_SCORE = 20000;
 inline constexpr int BLOCKABLE_MATE_SCORE = -18000;
 inline constexpr int NO_STAND_PAT_SCORE = -10000;
 inline constexpr int QUIESCE_HEIGHT = 32;
+// No move is searched more than a ply deeper than the node it is played from
+// (the start values gain at most three quarter plies): extensions set beyond
+// that would deepen a chain of checks or recaptures faster than its moves use
+// depth up, and a search of any depth would never end.
+inline constexpr int MAX_DEPTH_GAIN = ONE_PLY;
 // The hash table keeps depths in 8 bits; deeper results are stored as this.
 inline constexpr int MAX_STORED_DEPTH = 255;
 

@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
+#include "search/timecap.h"
 
 namespace vantrel {
 
@@ -78,7 +79,7 @@ void waitForPiece(Move move, int score, bool alreadyWaited) {
     }
     if (!alreadyWaited) waitForCommand();
     searchControl.thinkAgain = 1;
-    startMoveClock(GameBoard);
+    resumeMoveClock(GameBoard);
 }
 
 bool matedWaitGoesOn() { return searchControl.thinkAgain == 0 && partnerState.sitting == 1; }
@@ -101,7 +102,7 @@ void bughouseDecisions(Move move, int score) {
         idleWhile(matedWaitGoesOn);
     } else if (score <= TROUBLE_SCORE && p.partnerSitting == 0) {
         searchControl.thinkAgain = 1;
-        startMoveClock(GameBoard);
+        resumeMoveClock(GameBoard);
         output("tellics ptell sit (I am in trouble)\n");
         p.partnerSitting = 1;
         p.askedPartnerToSit = 1;
@@ -147,6 +148,7 @@ void think(Move& outMove) {
     pollInput();
     ageHistory();
     strong::ageStrongHistory();
+    clearMoveTimeCap();
 
     // A take-back or a new game during the search leaves its move without a position.
     if (!samePosition(searched, snapshotOf(GameBoard)) || GameBoard.sideToMove != GameBoard.engineColor)
@@ -191,7 +193,8 @@ void ponder() {
     b.inCheckAt[b.ply] = 0;
     searchControl.stopSearch = 0;
     s.iteration = 1;
-    searchControl.moveTimeBudget = 100000000.0;
+    searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+    clearMoveTimeCap();
     if (gameState.strongStyle == 1) {
         strong::strongPonder();
         searchControl.ponderingNow = 0;

@@ -50,16 +50,19 @@ INSTANTIATE_TEST_SUITE_P(Places, ConfigurationLookup, ::testing::ValuesIn(LOOKUP
 
 TEST(ConfigurationFile, EveryLineRunsAndTheCommandLineFollows) {
     EngineFolders folders;
-    // The last line has no line feed; an over-long line arrives in pieces of 511.
+    // The last line has no line feed; an over-long line is refused whole, so
+    // that no tail of it (a remark holding "quit") can run as a command.
     EngineFolders::writeFile(folders.work, CONFIG_FILE_NAME,
-                             "tellics first\n\nping 1\n" + std::string(600, 'z') + "\ntellics last");
+                             "tellics first\n\nping 1\n" + std::string(600, 'z') + "\n" + std::string(511, 'r') +
+                                 "quit\n" + std::string(511, 's') + "\ntellics last");
     EngineProcess::Options options;
     options.args = {"stray", "-tellics", "cmdline", "extra", "-st", "30", "-sd", "4"};
     EngineProcess engine(folders, options);
     // Lines from files keep their line feed, and the Illegal move reply echoes it.
-    EXPECT_EQ(engine.exchange(""), "\ntellics first\nIllegal move: ping 1\n\nIllegal move: " +
-                                         std::string(511, 'z') + "\nIllegal move: " + std::string(89, 'z') +
-                                         "\n\n\ntellics last\n\ntellics cmdline\nIllegal move: st 30\n");
+    EXPECT_EQ(engine.exchange(""), "\ntellics first\nIllegal move: ping 1\n\nError (line too long): ignored\n"
+                                   "Error (line too long): ignored\nIllegal move: " +
+                                       std::string(511, 's') +
+                                       "\n\n\ntellics last\n\ntellics cmdline\nIllegal move: st 30\n");
     EXPECT_EQ(engine.quit(), 0);
 }
 
@@ -131,16 +134,25 @@ TEST(Personality, AnEleventhRegistrationIsRefused) {
     EXPECT_EQ(engine.quit(), 0);
 }
 
-TEST(Personality, AFileThatStartsAGameCannotRecurseForever) {
+// A game started inside a personality file is the game the personality was
+// chosen for: it neither chooses again nor greets again.
+TEST(Personality, GamesStartedByTheFileAddNoGreetingAndNoPersonality) {
     EngineFolders folders;
     EngineFolders::writeFile(folders.work, "loop.txt", "reset\n");
+    std::string eight;
+    for (int i = 0; i < 8; ++i) eight += "variant crazyhouse\n";
+    EngineFolders::writeFile(folders.work, "eight.txt", eight + "bcfactor 9\n");
     EngineProcess engine(folders);
     EXPECT_EQ(engine.exchange("personality loop.txt\n"), "found personality\n");
-    std::string expected = "Command files nested too deeply, loop.txt skipped\n";
-    for (int level = 0; level <= 4; ++level) expected += " Personality: loop.txt \n";
-    EXPECT_EQ(engine.exchange("reset\nforce\n"), expected);
+    EXPECT_EQ(engine.exchange("reset\nforce\n"), " Personality: loop.txt \n");
     EXPECT_EQ(engine.exchange("e2e4\n"), "");  // the game is on
     EXPECT_EQ(engine.quit(), 0);
+
+    EngineProcess other(folders);
+    other.exchange("xboard\npersonality eight.txt\n");
+    EXPECT_EQ(other.exchange("variant bughouse\nforce\n"), HELLO + " Personality: eight.txt \n");
+    EXPECT_EQ(other.exchange("holding [Q] []\nQ@e4\n"), "");  // bughouse rules: the interface's game won
+    EXPECT_EQ(other.quit(), 0);
 }
 
 }  // namespace

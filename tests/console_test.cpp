@@ -444,19 +444,16 @@ INSTANTIATE_TEST_SUITE_P(Words, EngineQuit,
                                            QuitCase{"  quit now\n", false},
                                            QuitCase{"quit", true}));  // cut off by the end of input
 
-TEST(EngineConsole, EndOfInputLeavesTheEngineIdle) {
+// Nothing could stop the engine once its interface is gone: the end of
+// input ends the session like "quit", after the lines received before it.
+TEST(EngineConsole, EndOfInputEndsTheSessionAfterItsLastLines) {
     ScratchFolder folder;
     Engine engine(folder);
     ASSERT_TRUE(engine.waitForOutput(BANNER_END));
     engine.send("zz-before-the-end\n");
     engine.closeInput();
-    std::this_thread::sleep_for(300ms);
-    long before = engine.cpuTicks();
-    std::this_thread::sleep_for(1000ms);
-    long used = engine.cpuTicks() - before;
-    // A reader retrying at the end of input would burn about a hundred ticks here.
-    EXPECT_LE(used, 25) << "clock ticks of CPU in one idle second";
-    EXPECT_TRUE(engine.running());
+    EXPECT_EQ(engine.waitForExit(), 0);
+    EXPECT_TRUE(engine.waitForOutput("Illegal move: zz-before-the-end\n"));
 }
 
 // An interface that forwards the user's interrupt key must not kill the engine.

@@ -108,6 +108,11 @@ void EngineProcess::send(const std::string& text) {
     }
 }
 
+void EngineProcess::closeInput() {
+    if (in_ >= 0) close(in_);
+    in_ = -1;
+}
+
 bool EngineProcess::readSome(int timeoutMs) {
     pollfd fds[2] = {{outFd_, POLLIN, 0}, {errFd_, POLLIN, 0}};
     if (poll(fds, 2, timeoutMs) <= 0) return false;

@@ -43,6 +43,8 @@ public:
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     void send(const std::string& text);
+    // Closes the engine's standard input, as a vanished interface does.
+    void closeInput();
     // Reads until the output since the last mark contains text; false on timeout or exit.
     bool waitFor(const std::string& text, int timeoutMs = 10000);
     // Waits for text and returns the output from the last mark up to and

@@ -74,6 +74,39 @@ TEST(Commands, ClocksAndRatingNeverOverflow) {
     EXPECT_EQ(gameState.ratingDiff, -INT_MAX);
 }
 
+struct ClockCase {
+    const char* line;
+    int engineMs, opponentMs;  // -1: unchanged from 1000
+    int incrementMs;
+};
+
+// Clocks arrive in centiseconds, levels in minutes (or minutes:seconds) and seconds.
+const ClockCase CLOCK_CASES[] = {
+    {"time 1234", 12340, -1, 0},
+    {"otim 1234", -1, 12340, 0},
+    {"level 40 5 0", 300000, 300000, 0},
+    {"level 0 2 12", 120000, 120000, 12000},
+    {"level 40 0:30 0.5", 30000, 30000, 500},
+    {"level 0 1:05 x", 65000, 65000, 0},
+};
+
+TEST(Commands, ClockLinesSetTheClocksAndSayThereIsOne) {
+    for (const ClockCase& c : CLOCK_CASES) {
+        freshGame();
+        clockState = ClockState{};
+        GameBoard.clockMs[WHITE] = GameBoard.clockMs[BLACK] = 1000;
+        EXPECT_EQ(run({c.line}), "") << c.line;
+        EXPECT_EQ(GameBoard.clockMs[BLACK], c.engineMs < 0 ? 1000 : c.engineMs) << c.line;  // the engine plays black
+        EXPECT_EQ(GameBoard.clockMs[WHITE], c.opponentMs < 0 ? 1000 : c.opponentMs) << c.line;
+        EXPECT_EQ(clockState.incrementMs, c.incrementMs) << c.line;
+        EXPECT_EQ(clockState.clockKnown, 1) << c.line;
+    }
+    freshGame();
+    clockState = ClockState{};
+    run({"sd 5", "variant crazyhouse"});
+    EXPECT_EQ(clockState.clockKnown, 0);
+}
+
 struct HoldingCase {
     const char* text;
     bool accepted;

@@ -48,6 +48,7 @@ void prepareSearch() {
     searchState = SearchState{};
     searchControl = SearchControl{};
     searchControl.moveTimeBudget = 100000000.0;
+    clockState = ClockState{};
     partnerState = PartnerState{};
     const int crazyhouse = gameState.crazyhouseMode;
     gameState = GameState{};
@@ -59,7 +60,7 @@ void prepareSearch() {
     evalParams.nkfactor = FIXED_NKFACTOR;
     evalParams.bcfactor = FIXED_BCFACTOR;
     searchTotals.learnHorizon = 0;
-    GameBoard.moveStartTime = nowMilliseconds();
+    GameBoard.moveStartTime = clockState.turnStartTime = nowMilliseconds();
 }
 
 void setupSearchPosition(const char* pieces, Color sideToMove, bool crazyhouse) {

@@ -16,12 +16,11 @@
 #include "search/search.h"
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
+#include "search/timecap.h"
 
 namespace vantrel::strong {
 
 namespace {
-
-constexpr double NO_TIME_LIMIT = 100000000.0;
 
 double turnElapsed() { return nowMilliseconds() - GameBoard.moveStartTime; }
 
@@ -67,8 +66,10 @@ bool sittingAndRunning() { return partnerState.sitting == 1 && searchControl.sto
 
 StrongTime allotStrongTime() {
     StrongTime t;
+    const int mine = SearchBoard.clockMs[SearchBoard.engineColor];
     if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
-        t.softMs = t.hardMs = NO_TIME_LIMIT;
+        setMoveTimeCap(mine);
+        t.softMs = t.hardMs = NO_TIME_LIMIT_MS;
         return t;
     }
     if (gameState.crazyhouseMode == 0) {
@@ -78,14 +79,12 @@ StrongTime allotStrongTime() {
         t.softMs = t.hardMs / 2;
         return t;
     }
-    const double mine = std::max(0, SearchBoard.clockMs[SearchBoard.engineColor]);
-    const double usable = std::max(0.0, mine - CLOCK_RESERVE_MS);
-    t.softMs = usable / MOVES_TO_GO;
-    t.hardMs = std::min(t.softMs * HARD_LIMIT_FACTOR, usable / HARD_CLOCK_SHARE);
+    setMoveTimeCap(mine);
+    const double usable = std::max(0.0, double(mine) - CLOCK_RESERVE_MS);
+    t.softMs = usable / MOVES_TO_GO + INCREMENT_USED * clockState.incrementMs;
+    // The cap of the engine's own clock bounds every extension of the budget.
+    t.hardMs = std::min(t.softMs * HARD_LIMIT_FACTOR, clockState.moveTimeCap);
     t.softMs = std::min(t.softMs, t.hardMs);
-    // Below a tenth of a second nothing but the first iteration fits.
-    t.hardMs = std::max(t.hardMs, 5.0);
-    t.softMs = std::max(t.softMs, 2.0);
     return t;
 }
 
@@ -236,7 +235,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
 
 void strongPonder() {
     Board& b = SearchBoard;
-    searchControl.moveTimeBudget = NO_TIME_LIMIT;
+    searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
     prepareStrongRoot(b);
     Move* list = searchStacks.moveStack[0];
     int* scores = rootState.scores;

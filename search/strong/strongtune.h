@@ -54,10 +54,9 @@ inline constexpr int QS_DELTA_MARGIN = 150;        // first guess
 inline constexpr int QS_CHECK_DROP_PLIES = 1;      // quiescence plies that try checking drops, first guess
 inline constexpr int HISTORY_LIMIT = 16000;
 
-// --- Time (fractions of the remaining clock) --------------------------------
-inline constexpr int MOVES_TO_GO = 30;        // soft budget = clock / MOVES_TO_GO + increment, first guess
-inline constexpr int HARD_LIMIT_FACTOR = 4;   // hard budget = soft * factor ... first guess
-inline constexpr int HARD_CLOCK_SHARE = 6;    // ... but never above clock / share, first guess
-inline constexpr int CLOCK_RESERVE_MS = 150;  // kept back for the interface's overhead
+// --- Time (fractions of the remaining clock; the clock's own cap bounds all) ---
+inline constexpr int MOVES_TO_GO = 30;           // soft budget = clock / MOVES_TO_GO + ..., first guess
+inline constexpr double INCREMENT_USED = 0.8;    // ... + this share of the increment, first guess
+inline constexpr int HARD_LIMIT_FACTOR = 4;      // hard budget = soft * factor, at most the cap; first guess
 
 }  // namespace vantrel::strong

@@ -1,0 +1,25 @@
+#include "search/timecap.h"
+
+#include <algorithm>
+
+#include "board/clock.h"
+#include "board/enginestate.h"
+#include "engine/parameters.h"
+
+namespace vantrel {
+
+double clockCapMs(int remainingMs, int incrementMs) {
+    const double usable = std::max(0.0, double(remainingMs) - CLOCK_RESERVE_MS);
+    return std::min(usable, usable / CLOCK_SHARE + INCREMENT_SHARE * std::max(0, incrementMs));
+}
+
+void setMoveTimeCap(int remainingMs) {
+    const bool unlimited = gameState.analyzeMode == 1 || (searchParams.sd != 0 && clockState.clockKnown == 0);
+    clockState.moveTimeCap = unlimited ? NO_TIME_LIMIT_MS : clockCapMs(remainingMs, clockState.incrementMs);
+}
+
+void clearMoveTimeCap() { clockState.moveTimeCap = NO_TIME_LIMIT_MS; }
+
+bool moveTimeCapReached() { return nowMilliseconds() - clockState.turnStartTime >= clockState.moveTimeCap; }
+
+}  // namespace vantrel

@@ -16,6 +16,7 @@
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
 #include "tests/boardfixture.h"
+#include "search/timecap.h"
 #include "tests/searchfixture.h"
 
 namespace vantrel {
@@ -126,6 +127,43 @@ TEST(StrongEval, KingDangerGrowsWithWhatTheOpponentHolds) {
     setupPosition(SearchBoard, "wKg1 wPf2 wPg2 wPh2 bKg8 bPf7 bPg7 bPh7", BLACK, true);
     for (PieceType t : {KNIGHT, QUEEN}) setHoldingCount(SearchBoard, WHITE, t, 1);
     EXPECT_EQ(strong::evaluate(SearchBoard), white);
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(StrongTime, BudgetsStayWithinTheClocksCap) {
+    const struct {
+        int clockMs, incrementMs;
+    } cases[] = {{60000, 0}, {60000, 2000}, {3000, 0}, {400, 0}, {100, 1000}, {0, 0}, {-500, 0}};
+    for (const auto& c : cases) {
+        startTestGame(true);
+        prepareSearch();
+        SearchBoard = GameBoard;
+        SearchBoard.engineColor = WHITE;
+        SearchBoard.clockMs[WHITE] = c.clockMs;
+        clockState.clockKnown = 1;
+        clockState.incrementMs = c.incrementMs;
+        const strong::StrongTime t = strong::allotStrongTime();
+        const double cap = clockCapMs(c.clockMs, c.incrementMs);
+        EXPECT_DOUBLE_EQ(clockState.moveTimeCap, cap) << c.clockMs;
+        EXPECT_LE(t.hardMs, cap) << c.clockMs;
+        EXPECT_LE(t.softMs, t.hardMs) << c.clockMs;
+        EXPECT_GE(t.softMs, 0) << c.clockMs;
+    }
+    // Longer clocks give more time, and the increment is spent too.
+    SearchBoard.clockMs[WHITE] = 60000;
+    clockState.incrementMs = 0;
+    const double plain = strong::allotStrongTime().softMs;
+    clockState.incrementMs = 2000;
+    EXPECT_GT(strong::allotStrongTime().softMs, plain);
+    SearchBoard.clockMs[WHITE] = 30000;
+    clockState.incrementMs = 0;
+    EXPECT_LT(strong::allotStrongTime().softMs, plain);
+    clockState = ClockState{};
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The strong style's tunable numbers, in one place. Each says which match
 // set it; values without a match are the first guesses the matches started
-// from and are marked so. Depths here are in plies.
+// from and are marked so. Depths here are in plies. "Self-play" below means
+// tools/match at 10 s a side, book positions twice with colours swapped, the
+// changed engine against the one before the change; scores with 95% margins.
 #pragma once
 
 namespace vantrel::strong {
@@ -23,7 +25,8 @@ inline constexpr int DROP_CHECK[7] = {0, 10, 18, 22, 12, 24, 0};  // first guess
 // Own pawns in front of the king shelter it from drops next to it.
 inline constexpr int SHELTER_PAWN = 8;  // first guess
 // penalty = danger * danger / KING_DANGER_DIVISOR, at most KING_DANGER_CAP.
-inline constexpr int KING_DANGER_DIVISOR = 40;  // first guess
+// Self-play, divisor 25 against 40: 52.5% +- 9.7 in 100 games, not shown to help; 40 stays.
+inline constexpr int KING_DANGER_DIVISOR = 40;
 inline constexpr int KING_DANGER_CAP = 1500;    // first guess
 // A king that leaves its first rank in a drop game walks into the drops.
 inline constexpr int KING_RANK_PENALTY[8] = {0, 40, 110, 180, 240, 280, 300, 300};  // first guess
@@ -49,13 +52,20 @@ inline constexpr int LMP_DEPTH = 6;                // late-move pruning up to th
 inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE + depth * depth, first guess
 inline constexpr int LMR_MIN_DEPTH = 3;            // first guess
 inline constexpr int LMR_MIN_MOVES = 3;            // moves searched before reductions start, first guess
-inline constexpr double LMR_DIVISOR = 2.0;         // reduction = log(depth) * log(moves) / divisor, first guess
+// Reduction = log(depth) * log(moves) / divisor. Self-play, 1.6 against 2.0:
+// 56.0% +- 9.7 and 59.5% +- 9.6 in two runs of 100 games, together 115-1-84,
+// 57.8% +- 6.8 in 200 games (+54 Elo); 1.6 stays.
+inline constexpr double LMR_DIVISOR = 1.6;
 inline constexpr int QS_DELTA_MARGIN = 150;        // first guess
-inline constexpr int QS_CHECK_DROP_PLIES = 1;      // quiescence plies that try checking drops, first guess
+// Quiescence plies that try contact checks and checking drops. Self-play,
+// none against one: 43.0% +- 9.7 in 100 games (-49 Elo, 95%: -121 to +19); one stays.
+inline constexpr int QS_CHECK_DROP_PLIES = 1;
 inline constexpr int HISTORY_LIMIT = 16000;
 
 // --- Time (fractions of the remaining clock; the clock's own cap bounds all) ---
-inline constexpr int MOVES_TO_GO = 30;           // soft budget = clock / MOVES_TO_GO + ..., first guess
+// Soft budget = clock / MOVES_TO_GO + .... Self-play, 40 against 30: 48.5% +- 9.6
+// in 100 games, not shown to help; 30 stays.
+inline constexpr int MOVES_TO_GO = 30;
 inline constexpr double INCREMENT_USED = 0.8;    // ... + this share of the increment, first guess
 inline constexpr int HARD_LIMIT_FACTOR = 4;      // hard budget = soft * factor, at most the cap; first guess
 

@@ -88,7 +88,7 @@ struct MovePicker {
     Move special[3] = {MOVE_END, MOVE_END, MOVE_END};
     int phase;
     int captureCount = 0, quietEnd = 0, next = 0, specialIndex = 0, badIndex = 0;
-    bool quietsOnly = false;
+    bool evasionsOnly = false;  // in check: one list of every evasion, nothing else
 
     MovePicker(Board& board, int height, Move tableMove, bool evading)
         : b(board), list(searchStacks.moveStack[height]), scores(moveScores[height]), ttMove(tableMove),
@@ -96,11 +96,10 @@ struct MovePicker {
         if (evading) {
             int n = generateEvasionCaptures(b, list);
             n += generateEvasionBlocks(b, list + n);
-            const Color c = b.sideToMove;
             for (int i = 0; i < n; ++i) {
                 const Move m = list[i];
                 scores[i] = isCapture(b, m) ? 100000 + 10 * BOARD_VALUE[b.pieceOn[moveTo(m)]] - BOARD_VALUE[movePiece(m)]
-                                            : historyOf(c, m);
+                                            : historyOf(b.sideToMove, m);
             }
             quietEnd = n;
             evasionsOnly = true;
@@ -112,9 +111,8 @@ struct MovePicker {
         if (!nullLedTo[height] && b.ply > 1 && isMove(last))
             special[2] = strongHistory.counterMove[c][movePiece(last)][moveTo(last)];
     }
-    bool evasionsOnly = false;
 
-    // Index of the best-scored move in [from, to), moved to from.
+    // The best-scored move of [from, to), swapped to from.
     Move pickBest(int from, int to) {
         int best = from;
         for (int i = from + 1; i < to; ++i)
@@ -479,7 +477,6 @@ int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
     if (legal == 0) best = matedScore(b, evading);
     else if (best == -INFINITE_SCORE && pruned) best = alpha;
     best = adjustMate(best);
-    (void)origAlpha;
     storeResult(depth, bestMove, best, origAlpha, beta);
     return best;
 }

@@ -20,14 +20,24 @@ MATCH_DIR = $(BUILD)/match
 
 all: build
 
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@tools/prerequisites build
+	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the engine: the tools and the test suite are not needed to play.
+run:
+	@tools/prerequisites build
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel
 	cd $(BUILD) && ./vantrel
 
-test: build
+test:
+	@tools/prerequisites test
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The game modes read their configuration from tests/data/bench-config, which

@@ -2,10 +2,13 @@
 #include <cstring>
 
 #include "engine/startup.h"
+#include "engine/usage.h"
 #include "testmodes/speedtest.h"
 #include "testmodes/testmode.h"
 
 int main(int argc, char** argv) {
+    // Asked about itself, the program answers before it starts up or writes a log.
+    if (vantrel::answerInformationRequest(argc, argv)) return 0;
     const bool testMode = argc > 1 && std::strcmp(argv[1], "test") == 0;
     const bool speedTest = argc > 1 && std::strcmp(argv[1], "speedtest") == 0;
     vantrel::initialize();

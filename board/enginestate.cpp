@@ -7,6 +7,7 @@ PartnerState partnerState;
 SearchControl searchControl;
 ClockState clockState;
 SearchTotals searchTotals;
+InterfaceOptions interfaceOptions;
 
 Board GameBoard;
 Board SearchBoard;

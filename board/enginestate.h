@@ -41,6 +41,8 @@ struct ClockState {
     // clock (moveStartTime), never this one: the engine's own clock runs on.
     double turnStartTime = 0;
     double moveTimeCap = NO_TIME_LIMIT_MS;  // milliseconds from turnStartTime
+    // "st" after a protocol-2 handshake: the time of every move, 0 for none.
+    double fixedMoveMs = 0;
 };
 
 // Game-wide totals reported by the test mode, and the table clock of the
@@ -52,10 +54,20 @@ struct SearchTotals {
     int learnHorizon = 0;  // signed: see learnFromResult
 };
 
+// Switches of the interface beyond the specified protocol ("post"/"nopost"
+// after a protocol-2 handshake); their start values keep the classic output.
+struct InterfaceOptions {
+    int postThinking = 1;  // thinking, pondering and analysis status lines are sent
+    // Interfaces read whole lines only: a line the console would overwrite
+    // ends in a line feed, and "." asks for the status the periodic line gives.
+    int wholeLines = 0;
+};
+
 extern GameState gameState;
 extern PartnerState partnerState;
 extern SearchControl searchControl;
 extern ClockState clockState;
 extern SearchTotals searchTotals;
+extern InterfaceOptions interfaceOptions;
 
 }  // namespace vantrel

@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "board/enginestate.h"
+#include "engine/commandwords.h"
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/learning.h"
 #include "engine/notation.h"
 #include "engine/parameters.h"
 #include "engine/partner.h"
+#include "engine/protocol2.h"
 #include "engine/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -61,34 +63,7 @@ namespace vantrel {
 
 namespace {
 
-// The words of one line. Kept on the caller's stack: a command file can
-// run commands while another line is still being interpreted.
-struct Words {
-    const char* line;
-    char word[MAX_WORDS][MAX_WORD_LENGTH + 1];
-    const char* w1() const { return word[0]; }
-    const char* w2() const { return word[1]; }
-    const char* w3() const { return word[2]; }
-};
-
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Splits into at most MAX_WORDS words; an over-long word keeps its first
-// MAX_WORD_LENGTH characters and the rest of it is skipped, so it cannot
-// spill into the next word.
-void splitWords(const char* line, Words& w) {
-    w.line = line;
-    for (auto& word : w.word) word[0] = '\0';
-    const char* p = line;
-    for (int i = 0; i < MAX_WORDS; ++i) {
-        while (isBlank(*p)) ++p;
-        if (*p == '\0') return;
-        int n = 0;
-        for (; *p != '\0' && !isBlank(*p); ++p)
-            if (n < MAX_WORD_LENGTH) w.word[i][n++] = *p;
-        w.word[i][n] = '\0';
-    }
-}
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -227,25 +202,7 @@ void commandHolding(const Words& w) {
     setHoldingsFromText(GameBoard, text);
 }
 
-void commandMove(const Words& w) {
-    if (!gameState.gameInProgress) {
-        sendIllegalMove(w.line);
-        return;
-    }
-    const Move m = parseMove(GameBoard, w.w1());
-    if (!isLegalMove(GameBoard, m)) {
-        sendIllegalMove(w.line);
-        return;
-    }
-    if (GameBoard.sideToMove == GameBoard.engineColor && !gameState.forceMode && !gameState.analyzeMode)
-        output("It is not your move");
-    if (playGameMove(GameBoard, m, 0) != 0) {
-        replyWithLine("Tried to play illegal move: %s\n", w.line);
-        return;
-    }
-    interruptSearch();
-    engineFollowsSideToMoveInAnalysis();
-}
+void commandMove(const Words& w) { playInterfaceMove(w.w1(), w.line); }
 
 using Handler = void (*)(const Words&);
 struct Command {
@@ -266,13 +223,15 @@ constexpr Command COMMANDS[] = {
     {"", ignore},
     {"beep", ignore}, {"random", ignore}, {"bogus", ignore}, {"draw", ignore},
     {"level", commandLevel}, {"zchall", ignore}, {"name", ignore}, {"set", ignore},
-    {"iset", ignore}, {"post", ignore}, {"computer", ignore}, {"protover", ignore},
+    {"iset", ignore}, {"post", ignore}, {"computer", ignore},
+    {"protover", protoverCommand},
     {"xboard", [](const Words&) { gameState.xboardMode = 1; }},
     {"learn",
      [](const Words&) {
-         gameState.learningOn = 1;
-         loadLearnFile();
-         output("Learning is on.\n");
+         // A file that is still in the way must not be saved over at quit.
+         const int loaded = loadLearnFile();
+         gameState.learningOn = loaded != LEARN_UNUSABLE;
+         if (loaded == LEARN_LOADED) output("Learning is on.\n");
      }},
     {"analyze",
      [](const Words&) {
@@ -316,6 +275,20 @@ constexpr Command COMMANDS[] = {
 };
 
 }  // namespace
+
+void splitWords(const char* line, Words& w) {
+    w.line = line;
+    for (auto& word : w.word) word[0] = '\0';
+    const char* p = line;
+    for (int i = 0; i < MAX_WORDS; ++i) {
+        while (isBlank(*p)) ++p;
+        if (*p == '\0') return;
+        int n = 0;
+        for (; *p != '\0' && !isBlank(*p); ++p)
+            if (n < MAX_WORD_LENGTH) w.word[i][n++] = *p;
+        w.word[i][n] = '\0';
+    }
+}
 
 int readNumber(const char* text) {
     // strtoll gives 0 for no number and saturates far beyond the int range;
@@ -408,9 +381,29 @@ void acceptPartnerMove(Move m) {
     searchControl.stopSearch = 1;
 }
 
-void executeCommand(const char* line) {
-    Words w;
-    splitWords(line, w);
+void playInterfaceMove(const char* moveText, const char* line) {
+    if (!gameState.gameInProgress) {
+        sendIllegalMove(line);
+        return;
+    }
+    const Move m = parseMove(GameBoard, moveText);
+    if (!isLegalMove(GameBoard, m)) {
+        sendIllegalMove(line);
+        return;
+    }
+    if (GameBoard.sideToMove == GameBoard.engineColor && !gameState.forceMode && !gameState.analyzeMode)
+        output("It is not your move");
+    if (playGameMove(GameBoard, m, 0) != 0) {
+        replyWithLine("Tried to play illegal move: %s\n", line);
+        return;
+    }
+    interruptSearch();
+    engineFollowsSideToMoveInAnalysis();
+}
+
+namespace {
+
+void executeTableCommand(const Words& w) {
     if (std::strncmp(w.w1(), "result", 6) == 0) {
         commandResult(w);
         return;
@@ -421,6 +414,15 @@ void executeCommand(const char* line) {
             return;
         }
     commandMove(w);
+}
+
+}  // namespace
+
+void executeCommand(const char* line) {
+    Words w;
+    splitWords(line, w);
+    if (!protocol2Active() || !executeProtocol2Command(w)) executeTableCommand(w);
+    answerPendingPings();
 }
 
 }  // namespace vantrel

@@ -4,12 +4,10 @@
 #pragma once
 
 #include "board/types.h"
+#include "engine/commandwords.h"
 
 namespace vantrel {
 
-// Longest word of a command line; longer words are cut to this length.
-inline constexpr int MAX_WORD_LENGTH = 511;
-inline constexpr int MAX_WORDS = 5;
 
 // Interprets one NUL-terminated line. Does not return for "quit" and "exit".
 void executeCommand(const char* line);
@@ -17,6 +15,9 @@ void executeCommand(const char* line);
 // Decimal integer at the start of text (blanks and a sign allowed); 0 when
 // there is none; values beyond the int range are clamped to it.
 int readNumber(const char* text);
+
+// A move from the interface, or the Illegal move reply that names replyText.
+void playInterfaceMove(const char* moveText, const char* replyText);
 
 // Sets both hands from "[white][black]" letters (PRNBQ, any case). Malformed
 // text, or more than MAX_HOLDING pieces of a kind, changes nothing and yields false.

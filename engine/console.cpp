@@ -35,6 +35,25 @@ constexpr int READER_EXIT_WAIT_MS = 1000;
 
 std::FILE* logFile = nullptr;
 int logAtLineStart = 1;
+long long logBytes = 0;  // written since the log was last started
+
+void logText(const char* text, std::size_t n) {
+    std::fwrite(text, 1, n, logFile);
+    logBytes += (long long)n;
+}
+
+// An engine that runs for days on a server must not fill its disk: past its
+// limit the log starts afresh, at a line boundary, with a line that says so.
+void restartLogIfFull() {
+    if (logBytes < LOG_LIMIT_BYTES) return;
+    std::fflush(logFile);
+    if (ftruncate(fileno(logFile), 0) != 0) return;
+    std::rewind(logFile);
+    logBytes = 0;
+    char note[96];
+    const int n = std::snprintf(note, sizeof note, "# log started afresh after %lld bytes\n", LOG_LIMIT_BYTES);
+    logText(note, std::size_t(n));
+}
 int pollCounter = 0;
 bool readerStarted = false;
 std::atomic<bool> readerFinished{false};
@@ -117,7 +136,16 @@ bool takePendingLines() {
             output(LINE_TOO_LONG_REPLY);
             continue;
         }
-        if (logFile) std::fprintf(logFile, "< %s\n", line);
+        if (logFile) {
+            // An output line still open (a prompt, an analysis line ending in
+            // a carriage return) is closed in the log, and its rest prefixed anew.
+            if (!logAtLineStart) logText("\n", 1);
+            logAtLineStart = 1;
+            restartLogIfFull();
+            logText("< ", 2);
+            logText(line, std::strlen(line));
+            logText("\n", 1);
+        }
         executeCommand(line);
     }
     // The interface is gone: nothing could ever stop a search or a wait.
@@ -138,10 +166,20 @@ void openLog() { logFile = std::fopen("vt-" VANTREL_VERSION_ID ".txt", "w"); }
 void output(const char* text) {
     writeToStandardOutput(text);
     if (!logFile) return;
-    if (logAtLineStart) std::fputs("> ", logFile);
-    std::fputs(text, logFile);
-    logAtLineStart = 0;
-    if (std::strchr(text, '\n')) logAtLineStart = 1;
+    // Every output line begins with "> " exactly once, however the text is
+    // cut into parts and however many lines one part holds.
+    for (const char* p = text; *p != '\0';) {
+        if (logAtLineStart) {
+            restartLogIfFull();
+            logText("> ", 2);
+            logAtLineStart = 0;
+        }
+        const char* end = std::strchr(p, '\n');
+        const std::size_t n = end ? std::size_t(end - p) + 1 : std::strlen(p);
+        logText(p, n);
+        if (end) logAtLineStart = 1;
+        p += n;
+    }
     std::fflush(logFile);
 }
 

@@ -11,8 +11,9 @@ inline constexpr int MAX_INPUT_LINE = 511;
 inline constexpr const char* LINE_TOO_LONG_REPLY = "Error (line too long): ignored\n";
 
 // Opens the log in the working directory, truncating it; logging stays off
-// if it cannot be created.
+// if it cannot be created. Past LOG_LIMIT_BYTES it starts afresh.
 void openLog();
+inline constexpr long long LOG_LIMIT_BYTES = 16LL << 20;
 
 // Every text for the interface goes through here; ends the process with code 1
 // when standard output cannot be written.

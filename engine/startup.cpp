@@ -17,6 +17,7 @@
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
+#include "engine/protocol2.h"
 #include "engine/version.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
@@ -137,14 +138,17 @@ void runCommandLineGroups(int argc, char** argv) {
 
 void runMainLoopStep() {
     sendGameEndNotice();
-    if (!gameState.gameInProgress || gameState.forceMode) return;
-    if (GameBoard.sideToMove == GameBoard.engineColor) {
-        playEngineMove();
-    } else if (!gameState.crazyhouseMode) {
-        askPartnerToSitWhileOpponentWaits();
-    } else if (GameBoard.ply != 1 && gameState.ponderEnabled && !gameState.analyzeMode) {
-        ponder();
+    if (gameState.gameInProgress && !gameState.forceMode) {
+        if (GameBoard.sideToMove == GameBoard.engineColor) {
+            playEngineMove();
+        } else if (!gameState.crazyhouseMode) {
+            askPartnerToSitWhileOpponentWaits();
+        } else if (GameBoard.ply != 1 && gameState.ponderEnabled && !gameState.analyzeMode) {
+            ponder();
+        }
     }
+    // A ping that came while the engine was to move is answered once its move is out.
+    answerPendingPings();
 }
 
 void runMainLoop() {

@@ -108,6 +108,34 @@ int learnFileFailed(const char* what, const char* fileName, const char* reason) 
     return -1;
 }
 
+// The first of NAME.bad, NAME.bad2, ... that names nothing yet.
+std::string setAsideName(const char* fileName) {
+    const std::string base = std::string(fileName) + ".bad";
+    std::string name = base;
+    struct stat info;
+    for (int n = 2; lstat(name.c_str(), &info) == 0; ++n) name = base + std::to_string(n);
+    return name;
+}
+
+// The engine did not write what stands under fileName, or cannot tell: it is
+// kept whole under another name, and the interface hears why.
+int setAsideLearnFile(const char* fileName, const char* reason) {
+    learnFileFailed("read", fileName, reason);
+    const std::string aside = setAsideName(fileName);
+    char text[1200];
+    if (std::rename(fileName, aside.c_str()) != 0) {
+        std::snprintf(text, sizeof text,
+                      "Error (learn file %s unusable: %s; cannot move it aside: %s): learning is off\n", fileName,
+                      reason, std::strerror(errno));
+        output(text);
+        return LEARN_UNUSABLE;
+    }
+    std::snprintf(text, sizeof text, "Error (learn file %s unusable: %s): kept as %s, learning starts afresh\n",
+                  fileName, reason, aside.c_str());
+    output(text);
+    return LEARN_SET_ASIDE;
+}
+
 }  // namespace
 
 int allocateHashTables(std::uint64_t bytes) {
@@ -221,35 +249,45 @@ int saveLearnFile(const char* fileName) {
 }
 
 int loadLearnFile(const char* fileName) {
-    if (!tt.learnTables[WHITE] || !tt.learnTables[BLACK])
-        return learnFileFailed("read", fileName, "there are no learn tables");
+    if (!tt.learnTables[WHITE] || !tt.learnTables[BLACK]) {
+        learnFileFailed("read", fileName, "there are no learn tables");
+        return LEARN_UNUSABLE;
+    }
     // Non-blocking, so that a pipe of that name cannot hang the engine before
     // the check below refuses it.
     int fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENOENT) {
-        if (saveLearnFile(fileName) != 0) return -1;
+        // Nothing stands there that a later save could destroy.
+        if (saveLearnFile(fileName) != 0) {
+            char text[700];
+            std::snprintf(text, sizeof text, "Error (cannot create learn file %s): learning goes on, saved at quit if it can be\n",
+                          fileName);
+            output(text);
+            return LEARN_NOT_CREATED;
+        }
         output("Created empty learn file.\n\n");
         fd = open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     }
-    if (fd < 0) return learnFileFailed("read", fileName, std::strerror(errno));
+    if (fd < 0) return setAsideLearnFile(fileName, std::strerror(errno));
     struct stat info;
-    const char* refusal = fstat(fd, &info) != 0  ? std::strerror(errno)
-                          : S_ISREG(info.st_mode) ? nullptr
-                                                  : "not a regular file";
+    const char* refusal = fstat(fd, &info) != 0                           ? std::strerror(errno)
+                          : !S_ISREG(info.st_mode)                        ? "not a regular file"
+                          : std::uint64_t(info.st_size) > LEARN_FILE_BYTES ? "longer than a learn file"
+                                                                          : nullptr;
     if (refusal) {
         close(fd);
-        return learnFileFailed("read", fileName, refusal);
+        return setAsideLearnFile(fileName, refusal);
     }
     std::FILE* f = fdopen(fd, "rb");
     if (!f) {
         const int error = errno;
         close(fd);
-        return learnFileFailed("read", fileName, std::strerror(error));
+        return setAsideLearnFile(fileName, std::strerror(error));
     }
     const bool complete = readLearnEntries(f);
     const int error = errno;
     std::fclose(f);
-    return complete ? 0 : learnFileFailed("read", fileName, std::strerror(error));
+    return complete ? LEARN_LOADED : setAsideLearnFile(fileName, std::strerror(error));
 }
 
 }  // namespace vantrel

@@ -86,9 +86,18 @@ inline LearnEntry& learnSlot(Color sideToMove, std::uint64_t key) {
 // The stored correction / 10, or 0 when learning is off, in bughouse, or unknown.
 int probeLearn(const Board& b);
 
+// A missing file is created from the tables; a shorter one fills them as far
+// as it goes. A file that exists but cannot serve (unreadable, not a regular
+// file, longer than a learn file) is never written over: it is moved aside to
+// NAME.bad (NAME.bad2, ... when that is taken) and an "Error" line says so.
+// A missing file that cannot be created leaves learning on, in the tables
+// alone, with an "Error" line (LEARN_NOT_CREATED).
+enum LearnLoad { LEARN_LOADED = 0, LEARN_SET_ASIDE = 1, LEARN_NOT_CREATED = 2, LEARN_UNUSABLE = -1 };
+// LEARN_UNUSABLE: the file is still in the way (or there are no tables), so
+// learning must stay off lest a save replace it.
+int loadLearnFile(const char* fileName = LEARN_FILE_NAME);
 // 0 on success, -1 on failure. A save never destroys the previous file: it
 // writes a temporary file beside it and renames that over the old one.
-int loadLearnFile(const char* fileName = LEARN_FILE_NAME);
 int saveLearnFile(const char* fileName = LEARN_FILE_NAME);
 
 }  // namespace vantrel

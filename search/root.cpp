@@ -37,6 +37,12 @@ void send(const char* format, auto... args) {
     output(text);
 }
 
+void sendThinking(const char* format, auto... args) {
+    char text[1100];
+    std::snprintf(text, sizeof text, format, args...);
+    outputThinking(text);
+}
+
 int hashFillPercent() {
     const std::int64_t entries = std::int64_t(tt.hashEntries);
     return entries == 0 ? 0 : int(std::int64_t(tt.hashFill) * 100 / entries);
@@ -117,9 +123,26 @@ bool inRootList(const Move* list, int n, Move m) {
 
 }  // namespace
 
+void outputThinking(const char* text) {
+    if (!interfaceOptions.postThinking) return;
+    const std::size_t n = std::strlen(text);
+    if (!interfaceOptions.wholeLines || n == 0 || text[n - 1] != '\r') {
+        output(text);
+        return;
+    }
+    char line[1200];
+    std::snprintf(line, sizeof line, "%.*s\n", int(n - 1), text);
+    output(line);
+}
+
 void allocateTime() {
     double& budget = searchControl.moveTimeBudget;
     setMoveTimeCap(SearchBoard.clockMs[SearchBoard.engineColor]);
+    // "st": every move gets its fixed time, a depth limit or not; the cap keeps it within the clock.
+    if (clockState.fixedMoveMs > 0 && gameState.analyzeMode == 0) {
+        budget = clockState.fixedMoveMs;
+        return;
+    }
     if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
         budget = NO_TIME_LIMIT_MS;
         return;
@@ -212,9 +235,9 @@ void printThinking(int score) {
     } else {
         for (int i = made; i < PV_MOVES_SHOWN; ++i)
             used += std::snprintf(variation + used, sizeof variation - used, "     ");
-        send("%3d  %6d  %5d %8" PRIu64 " ", searchState.iteration, score, cs, searchCounters.nodeCount);
-        output(variation);
-        output(gameState.analyzeMode == 1 && elapsed < 200 ? "\r" : "\n");
+        sendThinking("%3d  %6d  %5d %8" PRIu64 " ", searchState.iteration, score, cs, searchCounters.nodeCount);
+        outputThinking(variation);
+        outputThinking(gameState.analyzeMode == 1 && elapsed < 200 ? "\r" : "\n");
     }
 
     for (int i = 0; i < made; ++i) unmake(b);
@@ -229,8 +252,10 @@ void reportAnalysis() {
     if (isMove(current)) {
         char moveText[MOVE_TEXT_SIZE];
         moveToText(current, moveText);
-        send("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
-             (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText, hashFillPercent());
+        if (!interfaceOptions.wholeLines)
+            sendThinking("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
+                         (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText,
+                         hashFillPercent());
     }
     rootState.lastReportTime = now;
 }
@@ -261,7 +286,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         list[0] |= MOVE_END;
         s.rootMoveIndex = 0;
         outMove = list[0];
-        output("  0 -32000       0        0  #-0   \n");
+        outputThinking("  0 -32000       0        0  #-0   \n");
         waitForCommand();
         rootState.waitedForInput = true;
         return;
@@ -283,9 +308,9 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
             bestFirstMove = hashMove;
             char moveText[MOVE_TEXT_SIZE];
             moveToText(hashMove, moveText);
-            send("%3d  %6d      0%8d  ", startIteration, result.score, 0);
-            output(moveText);
-            output(" <already searched>\n");
+            sendThinking("%3d  %6d      0%8d  ", startIteration, result.score, 0);
+            outputThinking(moveText);
+            outputThinking(" <already searched>\n");
         } else {
             result.score = entry->score;
         }

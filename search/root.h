@@ -44,6 +44,8 @@ int searchOtherRootMove(Move move, int rootDepth, int bestScore);
 void printThinking(int score);
 // The lines that close a search: the move found, its score and counters, the time used.
 void sendSummary(Move outMove, int score);
+// Thinking, pondering and status lines: sent unless the interface said "nopost".
+void outputThinking(const char* text);
 void reportAnalysis();
 
 }  // namespace vantrel

@@ -220,7 +220,7 @@ void ponder() {
             char line[128];
             std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], s.iteration,
                           s.iteration + reduction / 4);
-            output(line);
+            outputThinking(line);
         }
         reduction = 0;
         bool stopped = false;
@@ -242,7 +242,7 @@ void ponder() {
     }
 
     searchControl.ponderingNow = 0;
-    output("\n");
+    outputThinking("\n");
     if (s.iteration >= 32) idleWhile(opponentStillToMove);
 }
 

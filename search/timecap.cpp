@@ -16,6 +16,9 @@ double clockCapMs(int remainingMs, int incrementMs) {
 void setMoveTimeCap(int remainingMs) {
     const bool unlimited = gameState.analyzeMode == 1 || (searchParams.sd != 0 && clockState.clockKnown == 0);
     clockState.moveTimeCap = unlimited ? NO_TIME_LIMIT_MS : clockCapMs(remainingMs, clockState.incrementMs);
+    // A fixed time per move is a limit of its own, within the clock's.
+    if (clockState.fixedMoveMs > 0 && gameState.analyzeMode == 0)
+        clockState.moveTimeCap = std::min(clockState.moveTimeCap, clockState.fixedMoveMs);
 }
 
 void clearMoveTimeCap() { clockState.moveTimeCap = NO_TIME_LIMIT_MS; }

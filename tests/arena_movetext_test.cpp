@@ -4,6 +4,7 @@
 #include "position/setup.h"
 #include "tests/boardfixture.h"
 #include "tools/arena/movetext.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -50,7 +51,8 @@ TEST_P(ArenaMoveText, ReadsTheLegalMoveAndNamesIt) {
     EXPECT_EQ(isMove(m) ? arena::sanWithoutSuffix(position, m) : "", c.san) << c.input;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arena, ArenaMoveText, testing::ValuesIn(TEXT_CASES));
+INSTANTIATE_TEST_SUITE_P(Arena, ArenaMoveText, testing::ValuesIn(TEXT_CASES),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.input) + (*row.param.pieces ? " set" : " start"), row.index); });
 
 TEST(ArenaMoveText, DropsAndCoordinatesRoundTrip) {
     startTestGame(true);

@@ -12,6 +12,7 @@
 
 #include "tools/arena/openings.h"
 #include "tools/arena/referee.h"
+#include "tests/rownames.h"
 
 using namespace vantrel::arena;
 
@@ -124,7 +125,8 @@ TEST_P(ArenaAdjudication, EndsTheGameAgainstTheCulprit) {
     EXPECT_EQ(p.outcome.reason, m.reason) << m.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arena, ArenaAdjudication, testing::ValuesIn(MISBEHAVIOURS));
+INSTANTIATE_TEST_SUITE_P(Arena, ArenaAdjudication, testing::ValuesIn(MISBEHAVIOURS),
+                         [](const auto& row) { return vantrel::rowName(row.param.what, row.index); });
 
 TEST(ArenaCrazyhouse, ClaimedWinTheBoardDoesNotShowIsIgnored) {
     Played p = playRound(false, {{"w", fakeEngine({"say:1-0 {White mates}", "e2e4", "resign"})},
@@ -281,6 +283,23 @@ TEST(ArenaCrazyhouse, OpeningIsSentAsMovesInForceModeAndBothSidesPlayOn) {
     EXPECT_NE(std::search(toBlack.begin(), toBlack.end(), expected.begin(), expected.end()), toBlack.end());
     const std::vector<std::string> then = {"d1h5", "go"};
     EXPECT_NE(std::search(toBlack.begin(), toBlack.end(), then.begin(), then.end()), toBlack.end());
+}
+
+std::size_t indexOf(const std::vector<std::string>& lines, const std::string& text) {
+    return std::size_t(std::find(lines.begin(), lines.end(), text) - lines.begin());
+}
+
+// The engine speaks protocol 2: its set-up is confirmed by ping before the
+// clocks start; an engine that did not announce ping is not asked.
+TEST(ArenaCrazyhouse, EnginesThatAnnouncePingConfirmTheirSetUpFirst) {
+    const Played p = playRound(false, {{"vantrel", VANTREL_BINARY}, {"fake", fakeEngine({"resign"})}});
+    const std::vector<std::string> sent = logged(p, "vantrel", '>');
+    ASSERT_TRUE(contains(sent, "ping 1"));
+    ASSERT_TRUE(contains(sent, "go"));
+    EXPECT_LT(indexOf(sent, "ping 1"), indexOf(sent, "go"));
+    EXPECT_TRUE(contains(logged(p, "vantrel", '<'), "pong 1"));
+    EXPECT_FALSE(contains(logged(p, "fake", '>'), "ping 1"));
+    EXPECT_EQ(p.outcome.result, "1-0");
 }
 
 }  // namespace

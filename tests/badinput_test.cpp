@@ -22,6 +22,7 @@
 #include "position/setup.h"
 #include "tests/boardfixture.h"
 #include "tests/engineprocess.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -120,7 +121,8 @@ TEST_P(ImpossibleMoves, AreRefusedAndChangeNothing) {
     EXPECT_EQ(engine.quit(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, ImpossibleMoves, ::testing::ValuesIn(IMPOSSIBLE_MOVES));
+INSTANTIATE_TEST_SUITE_P(Texts, ImpossibleMoves, ::testing::ValuesIn(IMPOSSIBLE_MOVES),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.variant) + " " + row.param.text, row.index); });
 
 // ---------------------------------------------------------------------------
 // A bughouse search with every hand at its limit.
@@ -188,18 +190,24 @@ TEST(GameLimit, TheInterfacesMoveToTheLastPlyEndsTheGame) {
 
 struct LearnFileCase {
     const char* name;
-    enum Kind { MISSING, EMPTY, SHORT, DIRECTORY, PIPE } kind;
+    enum Kind { MISSING, EMPTY, SHORT, DIRECTORY, PIPE, TOO_LONG } kind;
     std::string reply;        // to "learn"
     const char* readProblem;  // in standard error after "learn", or nullptr
-    bool savedAtQuit;         // a whole learn file stands there afterwards
 };
 
+// A file the engine cannot use is kept as NAME.bad, and the new table is
+// saved in its place at quit.
+#define SET_ASIDE(reason)                                                                              \
+    "Error (learn file vt-3k.Tarl200604b.Quick2rdP8.bin unusable: " reason                              \
+    "): kept as vt-3k.Tarl200604b.Quick2rdP8.bin.bad, learning starts afresh\n"
+
 const LearnFileCase LEARN_FILE_CASES[] = {
-    {"Missing", LearnFileCase::MISSING, "Created empty learn file.\n\nLearning is on.\n", nullptr, true},
-    {"Empty", LearnFileCase::EMPTY, "Learning is on.\n", nullptr, true},
-    {"Short", LearnFileCase::SHORT, "Learning is on.\n", nullptr, true},
-    {"Directory", LearnFileCase::DIRECTORY, "Learning is on.\n", "Could not read the learn file", false},
-    {"Pipe", LearnFileCase::PIPE, "Learning is on.\n", "not a regular file", true},
+    {"Missing", LearnFileCase::MISSING, "Created empty learn file.\n\nLearning is on.\n", nullptr},
+    {"Empty", LearnFileCase::EMPTY, "Learning is on.\n", nullptr},
+    {"Short", LearnFileCase::SHORT, "Learning is on.\n", nullptr},
+    {"Directory", LearnFileCase::DIRECTORY, SET_ASIDE("not a regular file"), "not a regular file"},
+    {"Pipe", LearnFileCase::PIPE, SET_ASIDE("not a regular file"), "not a regular file"},
+    {"TooLong", LearnFileCase::TOO_LONG, SET_ASIDE("longer than a learn file"), "longer than a learn file"},
 };
 
 void PrintTo(const LearnFileCase& c, std::ostream* os) { *os << c.name; }
@@ -210,12 +218,14 @@ TEST_P(UnusableLearnFile, LearningGoesOnAndQuitEndsCleanly) {
     const LearnFileCase& c = GetParam();
     EngineFolders folders;
     const std::string path = folders.work + "/" + LEARN_FILE;
+    const std::string tooLong(LEARN_FILE_BYTES + 100, '\x21');
     switch (c.kind) {
     case LearnFileCase::MISSING: break;
     case LearnFileCase::EMPTY: EngineFolders::writeFile(folders.work, LEARN_FILE, ""); break;
     case LearnFileCase::SHORT: EngineFolders::writeFile(folders.work, LEARN_FILE, std::string(100, '\x7f')); break;
     case LearnFileCase::DIRECTORY: fs::create_directory(path); break;
     case LearnFileCase::PIPE: ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); break;
+    case LearnFileCase::TOO_LONG: EngineFolders::writeFile(folders.work, LEARN_FILE, tooLong); break;
     }
     EngineProcess engine(folders);
     EXPECT_EQ(engine.exchange("learn\n"), c.reply);
@@ -226,12 +236,14 @@ TEST_P(UnusableLearnFile, LearningGoesOnAndQuitEndsCleanly) {
               " \n0-1 {Black Mates}\n");
     EXPECT_EQ(engine.quit(), 0);
     std::error_code error;
-    if (c.savedAtQuit) {
-        EXPECT_TRUE(fs::is_regular_file(path));
-        EXPECT_EQ(fs::file_size(path, error), LEARN_FILE_BYTES);
-    } else {
-        EXPECT_TRUE(fs::is_directory(path));
-        EXPECT_NE(engine.stderrText().find("Could not save the learn file"), std::string::npos);
+    EXPECT_TRUE(fs::is_regular_file(path));
+    EXPECT_EQ(fs::file_size(path, error), LEARN_FILE_BYTES);
+    const std::string aside = path + ".bad";
+    switch (c.kind) {
+    case LearnFileCase::DIRECTORY: EXPECT_TRUE(fs::is_directory(aside)); break;
+    case LearnFileCase::PIPE: EXPECT_TRUE(fs::is_fifo(aside)); break;
+    case LearnFileCase::TOO_LONG: EXPECT_EQ(fs::file_size(aside, error), tooLong.size()); break;
+    default: EXPECT_FALSE(fs::exists(aside));
     }
 }
 
@@ -246,10 +258,10 @@ TEST(UnwritableFolder, FoldersInPlaceOfTheLogAndLearnFiles) {
     for (const std::string& name : {LOG_FILE, LEARN_FILE, LEARN_FILE + ".tmp"})
         fs::create_directory(folders.work + "/" + name);
     EngineProcess engine(folders);
-    EXPECT_EQ(engine.exchange("learn\nvariant bughouse\nforce\ne2e4\n"), "Learning is on.\n \n");
+    EXPECT_EQ(engine.exchange("learn\nvariant bughouse\nforce\ne2e4\n"), SET_ASIDE("not a regular file") " \n");
     EXPECT_EQ(engine.quit(), 0);
     EXPECT_NE(engine.stderrText().find("Could not save the learn file"), std::string::npos);
-    for (const std::string& name : {LOG_FILE, LEARN_FILE, LEARN_FILE + ".tmp"})
+    for (const std::string& name : {LOG_FILE, LEARN_FILE + ".bad", LEARN_FILE + ".tmp"})
         EXPECT_TRUE(fs::is_directory(folders.work + "/" + name)) << name;
 }
 
@@ -257,7 +269,8 @@ TEST(UnwritableFolder, TheWorkingFolderRemovedWhileTheEngineRuns) {
     EngineFolders folders;
     EngineProcess engine(folders);
     fs::remove_all(folders.work);
-    EXPECT_EQ(engine.exchange("learn\n"), "Learning is on.\n");
+    EXPECT_EQ(engine.exchange("learn\n"), "Error (cannot create learn file " + LEARN_FILE +
+                                                "): learning goes on, saved at quit if it can be\n");
     EXPECT_NE(engine.stderrText().find("learn file"), std::string::npos) << engine.stderrText();
     engine.send("variant crazyhouse\nsd 2\ngo\n");
     EXPECT_TRUE(engine.waitFor("\nmove ", 30000));

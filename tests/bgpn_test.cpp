@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "testmodes/bgpn.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -52,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"[ ] {}", {"[] ", "{} "}},
         // a lone character takes the next word with it
         TokenCase{"* 1-0", {"*1-0"}}, TokenCase{"e4 *", {"e4", "*"}},
-        TokenCase{"", {}}, TokenCase{" \n\t ", {}}));
+        TokenCase{"", {}}, TokenCase{" \n\t ", {}}),
+                         [](const auto& row) { return vantrel::rowName(row.param.text, row.index); });
 
 TEST(BgpnTokens, UnterminatedTagOrCommentIsReportedAsEmpty) {
     struct Row {
@@ -130,7 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"1A. e4", {"e4", "OVER/-1"}},
         // board letters only count right after a number; "0x1A." scans as 26 and "."
         MoveCase{"A. e4 B1A. d4 0x1A. c4 1a. e5", {"e5", "OVER/-1"}},
-        MoveCase{"", {"OVER/-1"}}, MoveCase{"1A. e4 {open", {"e4", "OVER/-1"}}));
+        MoveCase{"", {"OVER/-1"}}, MoveCase{"1A. e4 {open", {"e4", "OVER/-1"}}),
+                         [](const auto& row) { return vantrel::rowName(row.param.text, row.index); });
 
 TEST(BgpnMoves, ArbitraryBytesNeverOverrunTheBuffer) {
     std::string noise;

@@ -16,11 +16,14 @@ namespace vantrel {
 
 namespace {
 
+// The placement tables follow the scale they were built with; a test that
+// changed the scale gets tables that match it at its next game.
 void buildOnce() {
     static bool built = false;
-    if (built) return;
-    buildTables();
-    buildPlacementTables();
+    static int placementScale = 0;
+    if (!built) buildTables();
+    if (!built || placementScale != evalParams.defactor) buildPlacementTables();
+    placementScale = evalParams.defactor;
     built = true;
 }
 

@@ -149,7 +149,9 @@ TEST(Personality, GamesStartedByTheFileAddNoGreetingAndNoPersonality) {
     EXPECT_EQ(engine.quit(), 0);
 
     EngineProcess other(folders);
-    other.exchange("xboard\npersonality eight.txt\n");
+    other.send("xboard\n");
+    other.takeUntil("tellics gameend4\n");  // the main loop's notice, before any game
+    other.exchange("personality eight.txt\n");
     EXPECT_EQ(other.exchange("variant bughouse\nforce\n"), HELLO + " Personality: eight.txt \n");
     EXPECT_EQ(other.exchange("holding [Q] []\nQ@e4\n"), "");  // bughouse rules: the interface's game won
     EXPECT_EQ(other.quit(), 0);

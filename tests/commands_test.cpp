@@ -70,7 +70,7 @@ const Reply REPLIES_AT_START[] = {
     {"Result 1-0", "Illegal move: Result 1-0\n"},  // only the lower-case prefix is the command
     {"e2e4", "Illegal move: e2e4\n"},              // no game yet
     {"   ", ""},
-    {"protover 2", ""},
+    {"protover 1", ""},  // only version 2 and up is answered
     {"new", ""},
     {"accept", ""},
     {"level 40 5 0", ""},
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Moves, ForcedGames, ::testing::ValuesIn(FORCED_GAMES),
 TEST(Moves, AMateEndsTheGameAndMovesAreRefusedAfterwards) {
     EngineFolders folders;
     EngineProcess engine(folders);
-    EXPECT_EQ(engine.exchange("xboard\n"), "");
+    engine.send("xboard\n");
     EXPECT_EQ(engine.takeUntil("tellics gameend4\n"), GAME_END);
     EXPECT_EQ(engine.exchange("variant crazyhouse\nforce\nf2f3\ne7e5\ng2g4\n"), HELLO);
     engine.send("d8h4\n");

@@ -21,10 +21,12 @@
 #include "board/clock.h"
 #include "board/random.h"
 #include "board/types.h"
+#include "engine/console.h"
 #include "engine/inputring.h"
 #include "engine/parameters.h"
 #include "engine/version.h"
 #include "position/params.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -99,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputRingLineEnds,
                                            LineEndCase{"\r\r\n", "\r"},
                                            LineEndCase{std::string("a\0b\n", 4), "ab"},
                                            LineEndCase{std::string(511, 'x') + "\r\n",
-                                                       std::string(511, 'x')}));
+                                                       std::string(511, 'x')}),
+                         [](const auto& row) { return vantrel::rowName(vantrel::spelledLineEnds(row.param.sent), row.index); });
 
 TEST(InputRing, EndOfInputFinishesACutLine) {
     InputRing ring;
@@ -196,7 +199,8 @@ TEST_P(ResetParameters, RestoresStartValuesAndDrawsInOrder) {
 
 // Draws 41, 18467, 6334, 26500 from seed 1; 21592, 7315, 32333, 19659 from seed 1000002.
 INSTANTIATE_TEST_SUITE_P(Seeds, ResetParameters,
-                         ::testing::Values(DrawCase{1, 3, 12, 9, 2}, DrawCase{1000002, 2, 10, 3, 1}));
+                         ::testing::Values(DrawCase{1, 3, 12, 9, 2}, DrawCase{1000002, 2, 10, 3, 1}),
+                         [](const auto& row) { return vantrel::rowName("seed " + std::to_string(row.param.seed), row.index); });
 
 // ---------------------------------------------------------------------------
 // The engine process.
@@ -216,7 +220,7 @@ struct ScratchFolder {
     }
 };
 
-enum class OutputEnd { PIPE, NO_READER, FULL_DEVICE };
+enum class OutputEnd { PIPE, NO_READER, FULL_DEVICE, DISCARDED };
 
 class Engine {
 public:
@@ -234,7 +238,9 @@ public:
             if (::chdir(folder.path.c_str()) != 0) ::_exit(126);
             ::setenv("HOME", folder.path.c_str(), 1);
             ::setenv("DB_DIRECTORY", folder.path.c_str(), 1);
-            int stdoutFd = outputEnd == OutputEnd::FULL_DEVICE ? ::open("/dev/full", O_WRONLY) : out[1];
+            int stdoutFd = outputEnd == OutputEnd::FULL_DEVICE ? ::open("/dev/full", O_WRONLY)
+                           : outputEnd == OutputEnd::DISCARDED ? ::open("/dev/null", O_WRONLY)
+                                                               : out[1];
             int stderrFd = ::open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(in[0], 0);
             ::dup2(stdoutFd, 1);
@@ -362,13 +368,56 @@ TEST(EngineConsole, BannerAndLogOfOutputAndInput) {
         EXPECT_EQ(out[13], "https://vantrel.example.org");
         EXPECT_EQ(out[14], "");
 
-        // Each output line once with "> ", though some were sent in parts,
-        // and then the input line.
+        // Each output line once with "> ", though some were sent in parts or
+        // several in one text, and then the input line.
         std::string expectedLog;
         for (std::size_t i = 0; i < 15; ++i) expectedLog += "> " + out[i] + "\n";
-        expectedLog += "> " + STARTUP_END + "< quit\n";
+        expectedLog += "> " + STARTUP_END.substr(0, STARTUP_END.size() - 1) + "> \n< quit\n";
         EXPECT_EQ(folder.read(LOG_NAME), expectedLog);
     }
+}
+
+// A reply that begins with a line end, one sent in three parts, and an open
+// line ("It is not your move" has no line end) that input interrupts: every
+// output line of the log has its "> ", and every input line is a line of its own.
+TEST(EngineConsole, EveryLoggedOutputLineBeginsWithItsMarkOnce) {
+    ScratchFolder folder;
+    Engine engine(folder);
+    ASSERT_TRUE(engine.waitForOutput(BANNER_END));
+    engine.send("tellics hello world\nxboard\nvariant crazyhouse\nwhite\ne2e4\ne7e5\n");
+    ASSERT_TRUE(engine.waitForOutput("It is not your move"));
+    engine.send("quit\n");
+    ASSERT_EQ(engine.waitForExit(), 0);
+    const std::string log = folder.read(LOG_NAME);
+    EXPECT_NE(log.find("< tellics hello world\n> \n> tellics hello\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("> tellics kibitz Hello from Vantrel " + std::string(VERSION_ID) + " \n"), std::string::npos);
+    EXPECT_NE(log.find("> It is not your move"), std::string::npos) << log;
+    for (const std::string& line : splitLines(log)) {
+        EXPECT_TRUE(line.rfind("> ", 0) == 0 || line.rfind("< ", 0) == 0) << line;
+        for (const char* input : {"< e7e5", "< quit"}) {
+            if (line.find(input) != std::string::npos) {
+                EXPECT_EQ(line, input);
+            }
+        }
+    }
+}
+
+// Days of play on a server: the log starts afresh past its limit, whole lines only.
+TEST(EngineConsole, TheLogStaysBounded) {
+    ScratchFolder folder;
+    Engine engine(folder, OutputEnd::DISCARDED);  // so that nothing waits for a reader
+    // Short lines with long replies fill the log fast.
+    std::string burst;
+    for (int i = 0; i < 1000; ++i) burst += "ptell help\n";
+    for (long long logged = 0; logged < LOG_LIMIT_BYTES + (1 << 20); logged += 1000 * 200) engine.send(burst);
+    engine.send("tellics last\nquit\n");
+    ASSERT_EQ(engine.waitForExit(60000), 0);
+    const std::string log = folder.read(LOG_NAME);
+    EXPECT_LE((long long)log.size(), LOG_LIMIT_BYTES + 4096);
+    EXPECT_EQ(log.rfind("# log started afresh after ", 0), 0u) << log.substr(0, 80);
+    EXPECT_NE(log.find("> \n> tellics last\n< quit\n"), std::string::npos);
+    for (const std::string& line : splitLines(log))
+        EXPECT_TRUE(line.rfind("> ", 0) == 0 || line.rfind("< ", 0) == 0 || line.rfind("# ", 0) == 0) << line;
 }
 
 TEST(EngineConsole, LinesWrittenAtOnceArriveWholeAndInOrder) {
@@ -418,7 +467,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, EngineLongLine,
                          ::testing::Values(LongLineCase{511, false, "\n"},
                                            LongLineCase{511, false, "\r\n"},
                                            LongLineCase{512, true, "\n"},
-                                           LongLineCase{3000, true, "\r\n"}));
+                                           LongLineCase{3000, true, "\r\n"}),
+                         [](const auto& row) { return vantrel::rowName(std::to_string(row.param.length) + vantrel::spelledLineEnds(row.param.lineEnd), row.index); });
 
 struct QuitCase {
     std::string text;
@@ -442,7 +492,8 @@ TEST_P(EngineQuit, EndsWithCodeZeroWhileInputIsAPipe) {
 INSTANTIATE_TEST_SUITE_P(Words, EngineQuit,
                          ::testing::Values(QuitCase{"quit\n", false}, QuitCase{"exit\n", false},
                                            QuitCase{"  quit now\n", false},
-                                           QuitCase{"quit", true}));  // cut off by the end of input
+                                           QuitCase{"quit", true}),
+                         [](const auto& row) { return vantrel::rowName(vantrel::spelledLineEnds(row.param.text) + (row.param.closeInput ? " then end of input" : ""), row.index); });  // cut off by the end of input
 
 // Nothing could stop the engine once its interface is gone: the end of
 // input ends the session like "quit", after the lines received before it.
@@ -482,7 +533,8 @@ TEST_P(EngineOutputFailure, EndsWithCodeOneAndTheSystemMessage) {
 
 INSTANTIATE_TEST_SUITE_P(Ends, EngineOutputFailure,
                          ::testing::Values(std::make_pair(OutputEnd::NO_READER, std::strerror(EPIPE)),
-                                           std::make_pair(OutputEnd::FULL_DEVICE, std::strerror(ENOSPC))));
+                                           std::make_pair(OutputEnd::FULL_DEVICE, std::strerror(ENOSPC))),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.first == OutputEnd::NO_READER ? "no reader" : "full device"), row.index); });
 
 struct ArgumentCase {
     std::vector<std::string> args;
@@ -515,7 +567,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ArgumentCase{{"quit"}, false, ""},        // not a group: no '-'
                       ArgumentCase{{"-sd", "quit"}, false, ""},  // the command "sd quit"
                       ArgumentCase{{"-quit", std::string(600, 'x')}, false,
-                                   "Error (command-line group too long): ignored\n"}));
+                                   "Error (command-line group too long): ignored\n"}),
+                         [](const auto& row) { return vantrel::rowName([&] { std::string a; for (const std::string& w : row.param.args) a += " " + w; return a; }(), row.index); });
 
 }  // namespace
 }  // namespace vantrel

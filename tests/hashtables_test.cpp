@@ -289,6 +289,9 @@ TEST_F(LearnFile, AShortFileFillsTheTablesAsFarAsItGoes) {
     expected[LEARN_ENTRIES] = fromFile[LEARN_ENTRIES];  // black 0
     expected[1] = fromFile[1];                  // white 1
     EXPECT_TRUE(same(snapshot(), expected));
+    // What the short file held is in the table that is saved.
+    ASSERT_EQ(saveLearnFile(path("short.bin").c_str()), 0);
+    EXPECT_EQ(contents(path("short.bin")).substr(0, 48), contents(path("full.bin")).substr(0, 48));
 }
 
 TEST_F(LearnFile, AMissingFileIsCreatedFromTheTables) {
@@ -301,31 +304,109 @@ TEST_F(LearnFile, AMissingFileIsCreatedFromTheTables) {
     EXPECT_TRUE(same(snapshot(), before));
 }
 
-TEST_F(LearnFile, UnusableFilesLeaveTheTablesAsTheyWere) {
+TEST_F(LearnFile, AnEmptyFileChangesNothing) {
     fillTables(11);
     const std::vector<LearnEntry> before = snapshot();
     write(path("empty.bin"), "");
-    EXPECT_EQ(loadLearnFile(path("empty.bin").c_str()), 0);
-    EXPECT_TRUE(same(snapshot(), before));
-    fs::create_directory(path("folder.bin"));
-    EXPECT_EQ(loadLearnFile(path("folder.bin").c_str()), -1);
-    EXPECT_TRUE(same(snapshot(), before));
-    EXPECT_TRUE(fs::is_directory(path("folder.bin")));
-    ASSERT_EQ(mkfifo(path("pipe.bin").c_str(), 0600), 0);
-    EXPECT_EQ(loadLearnFile(path("pipe.bin").c_str()), -1);  // must not wait for a writer
+    EXPECT_EQ(loadLearnFile(path("empty.bin").c_str()), LEARN_LOADED);
     EXPECT_TRUE(same(snapshot(), before));
 }
 
-TEST_F(LearnFile, AnUnreadableFileIsNeitherReadNorReplaced) {
+enum Unusable { FOLDER, PIPE, TOO_LONG, UNREADABLE };
+
+struct UnusableCase {
+    const char* name;
+    Unusable kind;
+    const char* reason;
+};
+
+const UnusableCase UNUSABLE_CASES[] = {
+    {"Folder", FOLDER, "not a regular file"},
+    {"Pipe", PIPE, "not a regular file"},  // must not wait for a writer either
+    {"TooLong", TOO_LONG, "longer than a learn file"},
+    {"Unreadable", UNREADABLE, "Permission denied"},
+};
+
+class LearnFileSetAside : public LearnFile, public ::testing::WithParamInterface<UnusableCase> {
+protected:
+    // Makes the thing named name; TOO_LONG and UNREADABLE hold known bytes.
+    void make(const std::string& name) {
+        switch (GetParam().kind) {
+        case FOLDER: fs::create_directory(name); break;
+        case PIPE: ASSERT_EQ(mkfifo(name.c_str(), 0600), 0); break;
+        case TOO_LONG: write(name, std::string(4194304 + 16, '\x33')); break;
+        case UNREADABLE:
+            write(name, std::string(64, '\x55'));
+            chmod(name.c_str(), 0);
+            break;
+        }
+    }
+    // Root reads anything: the unreadable case runs as another user.
+    static void asVisitor() {
+        if (GetParam().kind == UNREADABLE && geteuid() == 0 && setuid(65534) != 0) std::exit(3);
+    }
+};
+
+// The engine did not write such a file, or cannot tell: it keeps it whole
+// under another name before anything is saved in its place, and says so.
+TEST_P(LearnFileSetAside, IsKeptUnderAnotherNameAndNeverWrittenOver) {
+    const UnusableCase& c = GetParam();
+    if (c.kind == UNREADABLE) fs::permissions(folder, fs::perms::all);
     fillTables(11);
     const std::vector<LearnEntry> before = snapshot();
-    write(path("locked.bin"), std::string(64, '\x55'));
-    chmod(path("locked.bin").c_str(), 0);
-    if (access(path("locked.bin").c_str(), R_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
-    EXPECT_EQ(loadLearnFile(path("locked.bin").c_str()), -1);
-    EXPECT_TRUE(same(snapshot(), before));
-    chmod(path("locked.bin").c_str(), 0600);
-    EXPECT_EQ(contents(path("locked.bin")), std::string(64, '\x55'));
+    const std::string name = path("vt.bin");
+    make(name);
+    make(name + ".bad");  // an earlier one stays too
+    EXPECT_EXIT(
+        {
+            asVisitor();
+            if (c.kind == UNREADABLE && access(name.c_str(), R_OK) == 0) std::exit(4);
+            StdoutCapture capture;
+            const int loaded = loadLearnFile(name.c_str());
+            const std::string text = capture.text();
+            const std::string expected = "Error (learn file " + name + " unusable: " + c.reason + "): kept as " +
+                                         name + ".bad2, learning starts afresh\n";
+            if (loaded != LEARN_SET_ASIDE || text != expected || !same(snapshot(), before)) std::exit(1);
+            std::exit(saveLearnFile(name.c_str()) == 0 ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "Could not read the learn file");
+    for (const std::string& kept : {name + ".bad", name + ".bad2"}) {
+        switch (c.kind) {
+        case FOLDER: EXPECT_TRUE(fs::is_directory(kept)); break;
+        case PIPE: EXPECT_TRUE(fs::is_fifo(kept)); break;
+        case TOO_LONG: EXPECT_EQ(contents(kept), std::string(4194304 + 16, '\x33')); break;
+        case UNREADABLE: EXPECT_EQ(contents(kept), std::string(64, '\x55')); break;
+        }
+    }
+    EXPECT_EQ(fs::file_size(name), 4194304u);  // the new table, saved where the file stood
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LearnFileSetAside, ::testing::ValuesIn(UNUSABLE_CASES),
+                         [](const auto& tp) { return std::string(tp.param.name); });
+
+// A file that cannot even be moved (its folder is not the engine's to
+// change) stays where it is, and learning stays off so that no save replaces it.
+TEST_F(LearnFile, AFileThatCannotBeMovedAsideTurnsLearningOff) {
+    const std::string name = path("vt.bin");
+    write(name, std::string(64, '\x55'));
+    chmod(name.c_str(), 0);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && setuid(65534) != 0) std::exit(3);
+            if (access(name.c_str(), R_OK) == 0) std::exit(4);
+            StdoutCapture capture;
+            const int loaded = loadLearnFile(name.c_str());
+            const std::string text = capture.text();
+            const bool said = text.rfind("Error (learn file " + name + " unusable: Permission denied; cannot move it "
+                                         "aside: Permission denied): learning is off\n", 0) == 0;
+            std::exit(loaded == LEARN_UNUSABLE && said ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "Could not read the learn file");
+    fs::permissions(folder, fs::perms::owner_all);
+    chmod(name.c_str(), 0600);
+    EXPECT_EQ(contents(name), std::string(64, '\x55'));
 }
 
 // Catches what the engine writes to standard error.

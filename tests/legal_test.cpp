@@ -11,6 +11,7 @@
 #include "board/attacks.h"
 #include "board/enginestate.h"
 #include "board/history.h"
+#include "position/params.h"
 #include "position/setup.h"
 #include "tests/boardfixture.h"
 #include "tests/movelisttext.h"
@@ -47,6 +48,7 @@ TEST(LegalMoves, StartPositionInGeneratorOrderBoardUntouched) {
 
 // Captures sorted by exchange value, then quiet moves, then rook and bishop promotions.
 TEST(LegalMoves, SortedCapturesQuietMovesThenUnderPromotions) {
+    evalParams = EvalParams{};  // captures are ordered by the piece values
     setupPosition(GameBoard, "wKe1 wPb7 bRa8 bKh8", WHITE, true);
     resetHistory();
     EXPECT_EQ(legalTexts(), Texts({"b7a8q", "b7a8n", "b7b8q", "b7b8n", "e1d1", "e1d2", "e1e2", "e1f1", "e1f2",

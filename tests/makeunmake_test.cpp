@@ -13,6 +13,7 @@
 #include "position/setup.h"
 #include "testmodes/perft.h"
 #include "tests/boardfixture.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{true, "", "g1h3 d7d6 g2g4 c8g4 h3g5 P@c3 b2c3 b7b5 g5h7 e7e5 P@g3 a7a6 P@b6 c7b6", 3},
         WalkCase{true, "", "e2e4 d7d5 e4e5 f7f5", 3},
         // full hands under both rules
-        WalkCase{false, "[PNBRQ][pnbrq]", "e2e4 e7e5", 2}, WalkCase{true, "[PPN][bq]", "d2d4 g8f6", 2}));
+        WalkCase{false, "[PNBRQ][pnbrq]", "e2e4 e7e5", 2}, WalkCase{true, "[PPN][bq]", "d2d4 g8f6", 2}),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.crazyhouse ? "crazyhouse " : "bughouse ") + row.param.holding + " " + row.param.moves, row.index); });
 
 TEST(MakeUnmake, EnPassantCaptureAndTakeBack) {
     startTestGame(true);

@@ -7,6 +7,7 @@
 #include "position/setup.h"
 #include "testmodes/perft.h"
 #include "tests/boardfixture.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -29,7 +30,8 @@ TEST_P(PerftFromStart, MatchesReferenceCount) {
 INSTANTIATE_TEST_SUITE_P(Start, PerftFromStart,
                          ::testing::Values(StartCase{true, 1, 20}, StartCase{true, 2, 400},
                                            StartCase{true, 3, 8902}, StartCase{true, 4, 197281},
-                                           StartCase{true, 5, 4888832}, StartCase{false, 5, 4865609}));
+                                           StartCase{true, 5, 4888832}, StartCase{false, 5, 4865609}),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.crazyhouse ? "crazyhouse" : "bughouse") + " depth " + std::to_string(row.param.depth), row.index); });
 
 std::vector<std::string> referenceLines() {
     std::ifstream in(std::string(VANTREL_TEST_DATA) + "/perft-cases.txt");
@@ -53,7 +55,8 @@ TEST_P(PerftReference, MatchesIndependentRulesLibrary) {
     EXPECT_EQ(perft(GameBoard, c.depth), c.nodes);
 }
 
-INSTANTIATE_TEST_SUITE_P(File, PerftReference, ::testing::ValuesIn(referenceLines()));
+INSTANTIATE_TEST_SUITE_P(File, PerftReference, ::testing::ValuesIn(referenceLines()),
+                         [](const auto& row) { return vantrel::rowName(row.param.substr(0, row.param.find(' ', 40)), row.index); });
 
 TEST(PerftFile, HasAllReferenceLines) { EXPECT_EQ(referenceLines().size(), 40u); }
 

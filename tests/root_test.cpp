@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "tests/searchfixture.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -50,7 +51,8 @@ TEST_P(CrazyhouseBudget, FollowsTheClocks) {
     EXPECT_DOUBLE_EQ(searchControl.moveTimeBudget, c.budget);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CrazyhouseBudget, ::testing::ValuesIn(CRAZYHOUSE_BUDGETS));
+INSTANTIATE_TEST_SUITE_P(Cases, CrazyhouseBudget, ::testing::ValuesIn(CRAZYHOUSE_BUDGETS),
+                         [](const auto& row) { return vantrel::rowName("mine " + std::to_string(row.param.mine) + " theirs " + std::to_string(row.param.theirs), row.index); });
 
 TEST(TimeBudget, DepthLimitAndAnalysisHaveNoLimit) {
     setupSearchPosition("wKe1 bKe8", WHITE, true);
@@ -83,6 +85,7 @@ TEST(TimeBudget, BughouseDrawsFromTheGeneratorWhateverTheClocks) {
 }
 
 TEST(TimeBudget, TimeIsUpMeasuresFromTheTurnStart) {
+    prepareSearch();
     searchControl.moveTimeBudget = 1000;
     Board& b = GameBoard;
     b.moveStartTime = nowMilliseconds() - 999.0 + 100.0;
@@ -309,7 +312,8 @@ const MoodCase MOODS[] = {
     {-139, ":-|", 0}, {-140, ":-(", 0}, {-499, ":-(", 0}, {-500, ":-((", -1}, {-19999, ":-((", -1},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, FinalWhisper, ::testing::ValuesIn(MOODS));
+INSTANTIATE_TEST_SUITE_P(Cases, FinalWhisper, ::testing::ValuesIn(MOODS),
+                         [](const auto& row) { return vantrel::rowName("score " + std::string(row.param.score < 0 ? "minus " : "") + std::to_string(std::abs(row.param.score)), row.index); });
 
 TEST_F(Reports, WhisperOutsideXboardKeepsTheBreakdown) {
     gameState.xboardMode = 0;

@@ -20,6 +20,7 @@
 #include "search/think.h"
 #include "tests/boardfixture.h"
 #include "tests/searchfixture.h"
+#include "tests/rownames.h"
 
 // Counts every heap allocation of the test binary, C and C++ alike (operator
 // new ends in malloc), so a test can show that a whole think allocates
@@ -98,7 +99,8 @@ TEST_P(Quiesce, ScoresWinningCapturesOrStandsPat) {
     EXPECT_TRUE(boardIsConsistent(SearchBoard));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Quiesce, ::testing::ValuesIn(QUIESCE_CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, Quiesce, ::testing::ValuesIn(QUIESCE_CASES),
+                         [](const auto& row) { return vantrel::rowName(row.param.name, row.index); });
 
 TEST(QuiesceWindow, StandPatAtBetaReturnsWithoutCapturing) {
     setupSearchPosition("wKe1 wPd4 bKe8 bQe5", WHITE, true);
@@ -158,7 +160,8 @@ TEST_P(NullMove, DepthAndWindow) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NullMove, ::testing::ValuesIn(NULL_MOVE_CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, NullMove, ::testing::ValuesIn(NULL_MOVE_CASES),
+                         [](const auto& row) { return vantrel::rowName("reduct " + std::to_string(row.param.nullreduct) + " depth " + std::to_string(row.param.depth) + " nonull " + std::to_string(row.param.noNull), row.index); });
 
 struct CheckExtensionCase {
     const char* name;
@@ -268,7 +271,8 @@ TEST_P(NoLegalMove, Score) {
     EXPECT_EQ(search(-INFINITE_SCORE, INFINITE_SCORE, 16, 1, 0), c.score);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NoLegalMove, ::testing::ValuesIn(NO_MOVE_CASES));
+INSTANTIATE_TEST_SUITE_P(Cases, NoLegalMove, ::testing::ValuesIn(NO_MOVE_CASES),
+                         [](const auto& row) { return vantrel::rowName(row.param.name, row.index); });
 
 // ---------------------------------------------------------------- hash use
 

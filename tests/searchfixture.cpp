@@ -35,11 +35,10 @@ void recordNode(int alpha, int beta, int depth, int height, int noNull) {
 }  // namespace
 
 void prepareSearch() {
-    static bool tablesMade = false;
-    if (!tablesMade) {
+    // Other tests release or resize the tables; a search test needs its own size.
+    if (!tt.hashTables[WHITE] || !tt.hashTables[BLACK] || tt.hashEntries != 16777216 / 32) {
         OutputCapture quiet;
         if (allocateHashTables(16777216) != 0) throw std::runtime_error("no hash tables");
-        tablesMade = true;
     }
     ageHashTables();
     tt.hashHits = tt.hashFill = 0;

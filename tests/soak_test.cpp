@@ -79,5 +79,21 @@ std::string caseName(const ::testing::TestParamInfo<FakeEngineCase>& info) { ret
 
 INSTANTIATE_TEST_SUITE_P(FakeEngines, SoakDriver, ::testing::ValuesIn(FAKE_ENGINES), caseName);
 
+// The interface may start the next game while an engine is on move: a move
+// that crossed the new game on its way is no fault of the engine's.
+TEST(SoakDriverRun, AMoveThatCrossedANewGameIsNoFault) {
+    const std::string command = soakBinary() + " --seconds 4 --seed 7 --sd-max 3 --long-every 1000000 "
+                                "--new-game-every 2 --engine " + std::string(VANTREL_BINARY) + " 2>&1";
+    std::FILE* run = ::popen(command.c_str(), "r");
+    ASSERT_NE(run, nullptr);
+    std::string text;
+    std::array<char, 4096> buffer;
+    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), run)) > 0;) text.append(buffer.data(), n);
+    const int status = ::pclose(run);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << text;
+    EXPECT_NE(text.find("new game"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -16,6 +16,7 @@
 #include "search/think.h"
 #include "tests/boardfixture.h"
 #include "tests/searchfixture.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -168,7 +169,8 @@ TEST_P(ThinkAgain, GoSearchesAgainUnlessToldToMoveNow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ThinkAgain,
-                         ::testing::Values(ThinkAgainCase{"go", nullptr, 2, 1}, ThinkAgainCase{"go", "?", 1, 0}));
+                         ::testing::Values(ThinkAgainCase{"go", nullptr, 2, 1}, ThinkAgainCase{"go", "?", 1, 0}),
+                         [](const auto& row) { return vantrel::rowName(std::string(row.param.first) + " " + (row.param.second ? row.param.second : ""), row.index); });
 
 TEST(Ponder, ReportsFromIterationSixUntilInterrupted) {
     startGameWithEngineToMove(true);

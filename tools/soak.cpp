@@ -56,10 +56,12 @@ constexpr std::size_t TRANSCRIPT_LINES = 4000;
 // Every hand stays small enough that searches keep their pace.
 constexpr int MAX_HAND_PIECES = 10;
 
+// The soak speaks protocol 1: "protover 2" would make several of these
+// words the protocol's own, answered otherwise.
 const char* const UNKNOWN_WORDS[] = {"st 30", "ping 7", "foo", "bk", "hint", "nopost", "Result 1-0",
                                      "usermove e2e4", "playother", "ics", "otime 100", "zzz"};
 const char* const IGNORED_WORDS[] = {"post", "computer", "random", "level 40 5 0", "name soak partner",
-                                     "protover 2", "beep", "bogus", "draw", "zchall", "set x 1",
+                                     "protover 1", "beep", "bogus", "draw", "zchall", "set x 1",
                                      "iset y", "new", "accept", "", "   ", "\t"};
 const char* const MALFORMED_HOLDINGS[] = {"holding [PK] []", "holding [P", "holding [[P]] [q]", "holding",
                                           "holding [p1] []", "holding P] [q", "holding [] ",
@@ -72,6 +74,7 @@ struct Options {
     int sdMax = 3;
     int longEvery = 12;  // one game in this many runs towards the game's last ply
     std::string style;   // when set, sent as "style STYLE" before every game
+    int newGameEvery = 1000;  // after one move in this many the next game starts at once
     bool keep = false;
 };
 
@@ -570,6 +573,10 @@ private:
             if (clockGame_) send(i, "time " + std::to_string(between(300, 3000)) + "\notim " + std::to_string(between(300, 3000)) + "\n");
         }
         syncBoth();
+        // Nobody has been told to move in this game yet: whatever move came
+        // before the engines answered was sent for the game before, and
+        // crossed the new one on its way.
+        for (Player& p : players_) p.moves.clear();
         if (coin(options_.longEvery)) {
             shuffleTowardsTheEnd();
             resume(playerOf(GameBoard.sideToMove));
@@ -678,7 +685,7 @@ private:
                 endGame("*");
                 break;
             }
-            if (noisy_ && coin(1000)) {
+            if (noisy_ && coin(options_.newGameEvery)) {
                 // The interface starts the next game while this one is on.
                 ending = "new game";
                 syncBoth();
@@ -745,6 +752,7 @@ bool readOptions(int argc, char** argv, Options& o) {
         else if (a == "--sd-max" && hasValue) o.sdMax = std::max(2, std::atoi(argv[++i]));
         else if (a == "--long-every" && hasValue) o.longEvery = std::max(1, std::atoi(argv[++i]));
         else if (a == "--style" && hasValue) o.style = argv[++i];
+        else if (a == "--new-game-every" && hasValue) o.newGameEvery = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keep") o.keep = true;
         else return false;
     }
@@ -759,7 +767,7 @@ bool readOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     vantrel::Options options;
     if (!vantrel::readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--style WORD] [--keep]\n");
+        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--new-game-every N] [--style WORD] [--keep]\n");
         return 2;
     }
     if (::access(options.engine.c_str(), X_OK) != 0) {

@@ -21,6 +21,7 @@
 #include "board/random.h"
 #include "board/tables.h"
 #include "engine/commands.h"
+#include "engine/protocol2.h"
 #include "engine/console.h"
 #include "engine/parameters.h"
 #include "engine/startup.h"
@@ -147,6 +148,9 @@ void run(const std::string& line) { executeCommand(line.c_str()); }
 // plays white.
 void setUpGame(std::uint8_t how) {
     gameState = GameState{};
+    protocolState = ProtocolState{};
+    interfaceOptions = InterfaceOptions{};
+    clockState.fixedMoveMs = 0;
     partnerState = PartnerState{};
     searchControl = SearchControl{};
     evalParams = EvalParams{};

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <map>
@@ -80,6 +81,8 @@ struct Seat {
     bool alive = false;
     bool featuresDone = false, waitsForFeatures = false;
     bool usermove = false, wantsTime = true;
+    bool ping = false;     // announced ping=1: the set-up is confirmed by a pong
+    int pongsSeen = 0;     // the last "pong N" it sent
     int ptellsRelayed = 0;
     std::string lastMoveSent;
     bool goAfterFirstMove = false;  // in force mode after the opening until its opponent moves
@@ -129,6 +132,7 @@ private:
     void negotiateFeatures();
     void startPlay();
     void playOpening();
+    void awaitPongs(int number);
     void runUntilOver();
     void stopEngines();
 
@@ -250,6 +254,8 @@ void Game::startPlay() {
         send(s, config.ponder ? "hard" : "easy");
         if (config.bughouse) send(s, "partner " + partnerOf(s).name);
     }
+    // The clocks start only when every engine that can say so has taken in its set-up.
+    awaitPongs(round);
     playing = true;
     if (!config.bughouse && !config.openings.empty()) return playOpening();
     // White moves first on every board; black engines are black right after "new".
@@ -287,6 +293,20 @@ void Game::playOpening() {
     sendClocks(toMove);
     send(toMove, "go");
     turnStart[0] = nowMs();
+}
+
+void Game::awaitPongs(int number) {
+    for (int i = 0; i < seatCount(); ++i)
+        if (seats[i].ping) send(seats[i], "ping " + std::to_string(number));
+    const double start = nowMs();
+    while (!over && nowMs() - start < config.featureTimeoutMs) {
+        bool waiting = false;
+        for (int i = 0; i < seatCount(); ++i) waiting |= seats[i].ping && seats[i].alive && seats[i].pongsSeen != number;
+        if (!waiting) return;
+        pollOnce(20);
+    }
+    for (int i = 0; i < seatCount(); ++i)
+        if (seats[i].ping && seats[i].pongsSeen != number) log.note("protocol: " + seats[i].name + " did not answer ping " + std::to_string(number));
 }
 
 void Game::sendClocks(Seat& s) {
@@ -351,6 +371,10 @@ void Game::handleLine(Seat& s, const std::string& line) {
     const std::vector<std::string> w = splitWords(line);
     if (w.empty()) return;
     if (w[0] == "feature") return handleFeatures(s, line);
+    if (w[0] == "pong" && w.size() >= 2) {
+        s.pongsSeen = std::atoi(w[1].c_str());
+        return;
+    }
     if (line.rfind("Illegal move", 0) == 0) return noteRejection(s, line);
     if (w[0].rfind("Error", 0) == 0) {
         ++s.faults.errorLines;
@@ -392,6 +416,7 @@ void Game::handleFeatures(Seat& s, const std::string& line) {
         send(s, (accept ? "accepted " : "rejected ") + name);
         if (!accept) continue;
         if (name == "usermove") s.usermove = value == "1";
+        if (name == "ping") s.ping = value == "1";
         if (name == "time") s.wantsTime = value != "0";
         if (name == "done") {
             s.featuresDone = value == "1";

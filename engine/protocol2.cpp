@@ -1,0 +1,317 @@
+#include "engine/protocol2.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "board/clock.h"
+#include "board/enginestate.h"
+#include "engine/commands.h"
+#include "engine/console.h"
+#include "engine/gamerecord.h"
+#include "engine/notation.h"
+#include "engine/version.h"
+#include "position/fen.h"
+#include "position/legal.h"
+#include "search/hashtables.h"
+#include "search/root.h"
+#include "search/search.h"
+
+namespace vantrel {
+
+ProtocolState protocolState;
+
+// ---------------------------------------------------------------------------
+//  After "protover N" (N >= 2), beside the command table:
+//  Word            Answer (replies in quotes)
+//  accepted X, rejected X, ics H, cores N
+//                  ignored: replies to the features, or nothing to change
+//  go              as the table; without a game "Error (no game in progress...)"
+//  ping N          "pong N", after the engine's move when it is to move
+//  setboard FEN    the position; "Error (REASON): setboard FEN" keeps the old one
+//  edit ... .      the position from piece lines (c, #, Pe4, xe4); hands empty
+//  analyze         as the table, and the engine takes the side to move
+//  exit            in analysis: leaves it, as force does; otherwise quits
+//  .               "stat01: ..." while analysing, otherwise nothing; the
+//                  periodic status line is not sent, and no line ends in "\r"
+//  post / nopost   thinking output on / off
+//  st N            N seconds a move, never more than the clock allows; "level" ends it
+//  hint            "Hint: MOVE" when the tables know a move, otherwise nothing
+//  bk              a one-line note that there is no book, then an empty line
+//  playother       the engine plays the side not to move
+//  usermove M      the move M
+//  pause resume option memory egtpath nps exclude include setscore lift put
+//  hover           "Error (unknown command): WORD"
+//  Every other line goes to the command table.
+// ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr const char* FEATURES[] = {
+    // The name interfaces show, and the games they may offer the engine.
+    "feature myname=\"Vantrel " VANTREL_VERSION_ID "\" variants=\"crazyhouse,bughouse\"\n",
+    // Synchronisation and set-up by FEN; playother and colors=0 spare the
+    // engine the white and black words, which also clear an en-passant chance.
+    "feature ping=1 setboard=1 playother=1 colors=0\n",
+    // Moves stay bare coordinates both ways; clocks come with every move;
+    // analysis works; the engine plays every game out, so draw offers are
+    // not sent; it times itself by the wall clock, not by nodes.
+    "feature usermove=0 san=0 time=1 analyze=1 draw=0 nps=0\n",
+    // It reads "quit" and polls its input, so it wants no signals, and it
+    // plays any number of games in one process.
+    "feature sigint=0 sigterm=0 reuse=1\n",
+    "feature done=1\n",
+};
+
+// Words of the protocol the engine has no use for: an interface that sends
+// them anyway learns so, and takes the answer for no rejected move.
+constexpr const char* UNSUPPORTED[] = {"pause", "resume", "option", "memory", "egtpath", "nps",
+                                       "exclude", "include", "setscore", "lift", "put", "hover"};
+constexpr const char* IGNORED[] = {"accepted", "rejected", "ics", "cores"};
+
+constexpr double FIXED_MOVE_MARGIN_MS = 100;
+
+bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
+
+template <std::size_t N>
+bool isOneOf(const char* word, const char* const (&list)[N]) {
+    for (const char* w : list)
+        if (is(word, w)) return true;
+    return false;
+}
+
+void sendFormatted(const char* format, const char* a, const char* b = "") {
+    char text[2 * MAX_WORD_LENGTH + 128];
+    std::snprintf(text, sizeof text, format, a, b);
+    output(text);
+}
+
+bool engineToMove() {
+    return gameState.gameInProgress && !gameState.forceMode && !gameState.analyzeMode &&
+           GameBoard.sideToMove == GameBoard.engineColor;
+}
+
+// What the rest of the line says after its first word.
+const char* textAfterFirstWord(const char* line) {
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
+    return p;
+}
+
+// A new position is a new start for everything that followed the old one.
+void positionWasSet() {
+    interruptSearch();
+    ageHashTables();
+    resetPartnerState();
+    searchTotals.learnHorizon = 0;
+    gameState.gameInProgress = 1;
+    gameState.gameEndSent = 0;
+    startMoveClock(GameBoard);
+    if (gameState.analyzeMode) setEngineColor(GameBoard, GameBoard.sideToMove);
+}
+
+void commandPing(const Words& w) {
+    if (w.w2()[0] == '\0') {
+        output("Error (ping needs a number): ping\n");
+        return;
+    }
+    if (!engineToMove()) {
+        sendFormatted("pong %s\n", w.w2());
+        return;
+    }
+    ProtocolState& p = protocolState;
+    if (p.pendingPings == MAX_PENDING_PINGS) {
+        // The interface waits for its latest ping; the oldest can go.
+        std::memmove(p.pingWords[0], p.pingWords[1], sizeof p.pingWords - sizeof p.pingWords[0]);
+        --p.pendingPings;
+    }
+    std::snprintf(p.pingWords[p.pendingPings++], PING_WORD_SIZE, "%.*s", PING_WORD_SIZE - 1, w.w2());
+}
+
+void commandSetboard(const Words& w) {
+    PositionSetup setup;
+    const char* error = readFen(textAfterFirstWord(w.line), setup);
+    if (error == nullptr) error = setPosition(GameBoard, setup);
+    if (error != nullptr) {
+        sendFormatted("Error (%s): %s\n", error, w.line);
+        return;
+    }
+    positionWasSet();
+}
+
+// ---- The edit block: "c" switches colour, "#" clears, "Pe4" puts, "xe4" empties, "." ends ----
+
+struct EditState {
+    PositionSetup setup;
+    Color color = WHITE;
+    bool refused = false;  // a line of the block could not be read
+};
+EditState edit;
+
+void beginEdit() {
+    EditState e;
+    for (Square sq = 0; sq < 64; ++sq) {
+        e.setup.piece[sq] = PieceType(GameBoard.pieceOn[sq]);
+        e.setup.color[sq] = (GameBoard.occupied[BLACK] >> sq) & 1 ? BLACK : WHITE;
+    }
+    e.setup.promoted = GameBoard.promoted;
+    e.setup.sideToMove = GameBoard.sideToMove;
+    edit = e;
+    protocolState.editing = 1;
+}
+
+PieceType editPiece(char c) {
+    switch (c) {
+    case 'P': case 'p': return PAWN;
+    case 'R': case 'r': return ROOK;
+    case 'N': case 'n': return KNIGHT;
+    case 'B': case 'b': return BISHOP;
+    case 'Q': case 'q': return QUEEN;
+    case 'K': case 'k': return KING;
+    default: return EMPTY;
+    }
+}
+
+bool editSquareLine(const char* word) {
+    if (std::strlen(word) != 3 || word[1] < 'a' || word[1] > 'h' || word[2] < '1' || word[2] > '8') return false;
+    const Square sq = makeSquare(word[1] - 'a', word[2] - '1');
+    const bool clear = word[0] == 'x' || word[0] == 'X';
+    const PieceType t = editPiece(word[0]);
+    if (!clear && t == EMPTY) return false;
+    edit.setup.piece[sq] = clear ? EMPTY : t;
+    edit.setup.color[sq] = edit.color;
+    edit.setup.promoted &= ~(Bitboard(1) << sq);
+    return true;
+}
+
+void endEdit() {
+    protocolState.editing = 0;
+    if (edit.refused) {
+        output("Error (position not set, the block had unreadable lines): edit\n");
+        return;
+    }
+    // The block cannot say more than the pieces: castling follows the king
+    // and rook squares, no en-passant capture, nothing in hand.
+    castlingFromPlacement(edit.setup);
+    edit.setup.epSquare = NO_EP;
+    if (const char* error = setPosition(GameBoard, edit.setup)) {
+        sendFormatted("Error (%s): edit\n", error);
+        return;
+    }
+    positionWasSet();
+}
+
+bool editLine(const Words& w) {
+    if (is(w.w1(), "quit")) return false;  // the interface may be gone mid-block
+    if (is(w.w1(), ".")) endEdit();
+    else if (is(w.w1(), "c")) edit.color = otherColor(edit.color);
+    else if (is(w.w1(), "#")) {
+        for (auto& t : edit.setup.piece) t = EMPTY;
+        edit.setup.promoted = 0;
+    } else if (w.w1()[0] != '\0' && (w.w2()[0] != '\0' || !editSquareLine(w.w1()))) {
+        edit.refused = true;
+        sendFormatted("Error (unreadable edit line): %s\n", w.line);
+    }
+    return true;
+}
+
+// ---- Analysis, thinking output, moves ----
+
+void commandAnalyze() {
+    gameState.forceMode = 0;
+    gameState.analyzeMode = 1;
+    // The analysis is of the side to move, whoever that is, from the first moment.
+    setEngineColor(GameBoard, GameBoard.sideToMove);
+    interruptSearch();
+}
+
+void commandHint() {
+    const HashEntry* entry = probeHash(GameBoard);
+    if (entry == nullptr || !isMove(entry->move) || !isLegalMove(GameBoard, entry->move)) return;
+    char text[MOVE_TEXT_SIZE];
+    moveToText(entry->move, text);
+    sendFormatted("Hint: %s\n", text);
+}
+
+// "st N": at most N seconds a move. The engine stops a little short, so that
+// its move is out before the interface's clock has counted N seconds.
+void commandSt(const Words& w) {
+    const double ms = 1000.0 * readNumber(w.w2());
+    clockState.fixedMoveMs = ms <= 0 ? 0 : std::max(ms - FIXED_MOVE_MARGIN_MS, ms / 2);
+}
+
+void commandPlayother() {
+    if (!gameState.gameInProgress) return;
+    gameState.forceMode = 0;
+    gameState.analyzeMode = 0;
+    setEngineColor(GameBoard, otherColor(GameBoard.sideToMove));
+    startMoveClock(GameBoard);
+    interruptSearch();
+}
+
+}  // namespace
+
+void protoverCommand(const Words& w) {
+    const int version = readNumber(w.w2());
+    if (version < 2) return;
+    protocolState.version = version;
+    interfaceOptions.wholeLines = 1;
+    for (const char* line : FEATURES) output(line);
+}
+
+bool executeProtocol2Command(const Words& w) {
+    if (protocolState.editing) return editLine(w);
+    const char* word = w.w1();
+    if (isOneOf(word, IGNORED)) return true;
+    if (isOneOf(word, UNSUPPORTED)) {
+        sendFormatted("Error (unknown command): %s\n", word);
+        return true;
+    }
+    if (is(word, "go") && !gameState.gameInProgress) {
+        // A game the engine cannot play (normal chess starts without "variant").
+        output("Error (no game in progress: variant crazyhouse or variant bughouse starts one): go\n");
+        return true;
+    }
+    if (is(word, "level")) clockState.fixedMoveMs = 0;  // a clock again, not a time per move; the table reads it
+    if (is(word, "ping")) commandPing(w);
+    else if (is(word, "setboard")) commandSetboard(w);
+    else if (is(word, "edit")) beginEdit();
+    else if (is(word, "analyze")) commandAnalyze();
+    else if (is(word, "exit") && gameState.analyzeMode) executeCommand("force");
+    else if (is(word, ".")) { if (gameState.analyzeMode) sendAnalysisStatus(); }
+    else if (is(word, "post")) interfaceOptions.postThinking = 1;
+    else if (is(word, "nopost")) interfaceOptions.postThinking = 0;
+    else if (is(word, "st")) commandSt(w);
+    else if (is(word, "hint")) commandHint();
+    else if (is(word, "bk")) output(" Vantrel has no opening book.\n\n");
+    else if (is(word, "playother")) commandPlayother();
+    else if (is(word, "usermove")) playInterfaceMove(w.w2(), w.w2());
+    else return false;
+    return true;
+}
+
+void answerPendingPings() {
+    ProtocolState& p = protocolState;
+    if (p.pendingPings == 0 || engineToMove()) return;
+    for (int i = 0; i < p.pendingPings; ++i) sendFormatted("pong %s\n", p.pingWords[i]);
+    p.pendingPings = 0;
+}
+
+void sendAnalysisStatus() {
+    static Move legal[MOVE_LIST_CAPACITY];
+    const int total = legalMoves(GameBoard, legal);
+    const int index = searchState.rootMoveIndex;
+    const Move current = searchStacks.moveStack[0][index];
+    char moveText[MOVE_TEXT_SIZE] = "";
+    // Before the first search of the position the list holds nothing yet.
+    if (isLegalMove(GameBoard, current)) moveToText(current, moveText);
+    const int left = total - index - 1 > 0 ? total - index - 1 : 0;
+    char text[160];
+    std::snprintf(text, sizeof text, "stat01: %d %llu %d %d %d %s\n",
+                  (int(nowMilliseconds()) - rootState.searchStartTime) / 10,
+                  (unsigned long long)searchCounters.nodeCount, searchState.iteration, left, total, moveText);
+    output(text);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,40 @@
+// Version 2 of the xboard engine protocol, negotiated by "protover": the
+// features the engine announces, ping, setboard and the edit block, and an
+// answer for every word xboard may send. Until an interface asks for version
+// 2 none of this is active and the command table alone answers.
+#pragma once
+
+#include "engine/commandwords.h"
+
+namespace vantrel {
+
+inline constexpr int MAX_PENDING_PINGS = 16;
+inline constexpr int PING_WORD_SIZE = 32;
+
+struct ProtocolState {
+    int version = 1;  // becomes N on "protover N" with N >= 2
+    int editing = 0;  // inside an edit block, until its "."
+    // Pings that came while the engine was to move: answered after its move.
+    int pendingPings = 0;
+    char pingWords[MAX_PENDING_PINGS][PING_WORD_SIZE] = {};
+};
+extern ProtocolState protocolState;
+
+inline bool protocol2Active() { return protocolState.version >= 2; }
+
+// The "protover" row: with N >= 2 the features, ending in done=1.
+void protoverCommand(const Words& w);
+
+// The words that version 2 adds or answers differently, and every line of
+// an edit block; true when the line was handled here.
+bool executeProtocol2Command(const Words& w);
+
+// A ping owes its pong until the engine is no longer to move; called after
+// every command and every pass of the main loop.
+void answerPendingPings();
+
+// The "stat01" reply to "." while analysing: time, nodes, depth, moves left
+// and in all, and the move being searched.
+void sendAnalysisStatus();
+
+}  // namespace vantrel

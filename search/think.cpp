@@ -198,7 +198,7 @@ void ponder() {
     if (gameState.strongStyle == 1) {
         strong::strongPonder();
         searchControl.ponderingNow = 0;
-        output("\n");
+        outputThinking("\n");
         if (searchControl.stopSearch == 0) idleWhile(opponentStillToMove);
         return;
     }

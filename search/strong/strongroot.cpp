@@ -8,6 +8,7 @@
 #include "board/enginestate.h"
 #include "board/movesort.h"
 #include "engine/console.h"
+#include "engine/notation.h"
 #include "engine/parameters.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -244,6 +245,14 @@ void strongPonder() {
     for (int depth = 1; depth <= MAX_DEPTH && searchControl.stopSearch == 0; ++depth) {
         searchState.iteration = depth;
         strongRootDepth = depth;
+        // The same pondering line as the classic search, from the sixth iteration on.
+        if (depth > 5 && n > 0) {
+            char moveText[MOVE_TEXT_SIZE];
+            moveToText(list[0], moveText);
+            char line[128];
+            std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], depth, depth);
+            outputThinking(line);
+        }
         for (int i = 0; i < n && searchControl.stopSearch == 0; ++i) {
             const int score = searchRootMove(list[i], -INFINITE_SCORE, INFINITE_SCORE, depth, true);
             if (searchControl.stopSearch == 0) scores[i] = score;

@@ -16,6 +16,7 @@
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
 #include "tests/boardfixture.h"
+#include "search/think.h"
 #include "search/timecap.h"
 #include "tests/searchfixture.h"
 
@@ -164,6 +165,39 @@ TEST(StrongTime, BudgetsStayWithinTheClocksCap) {
     clockState.incrementMs = 0;
     EXPECT_LT(strong::allotStrongTime().softMs, plain);
     clockState = ClockState{};
+}
+
+}  // namespace
+}  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+// The style chosen by command is the search think runs: the classic root
+// stops at the first iteration that scores a mate, the strong one searches on
+// until the depth covers the mate or reaches the depth limit.
+TEST(StrongStyle, ThinkRunsTheChosenSearch) {
+    for (int strongStyle : {0, 1}) {
+        startTestGame(true);
+        prepareSearch();
+        setupSearchPosition("wKg1 wPf2 wPg2 wPh2 bKg8 bPf7 bPg7 bPh7", WHITE, true);
+        giveHand({{WHITE, ROOK, 1}});
+        GameBoard.engineColor = WHITE;
+        gameState.strongStyle = strongStyle;
+        searchParams.sd = 3;
+        Move m = MOVE_END;
+        std::string text;
+        {
+            OutputCapture out;
+            think(m);
+            text = out.text();
+        }
+        gameState.strongStyle = 0;
+        ASSERT_TRUE(isMove(m)) << strongStyle;
+        make(GameBoard, m);
+        EXPECT_EQ(isCheckmate(GameBoard), 1) << strongStyle;
+        EXPECT_NE(text.find(strongStyle ? "+29990 fply: 2" : "+29990 fply: 0"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

@@ -164,6 +164,11 @@ TEST(StrongTime, BudgetsStayWithinTheClocksCap) {
     SearchBoard.clockMs[WHITE] = 30000;
     clockState.incrementMs = 0;
     EXPECT_LT(strong::allotStrongTime().softMs, plain);
+    // A fixed time per move ("st") is spent whole, but never past the cap.
+    clockState.fixedMoveMs = 2000;
+    EXPECT_DOUBLE_EQ(strong::allotStrongTime().hardMs, 2000);
+    SearchBoard.clockMs[WHITE] = 5000;
+    EXPECT_DOUBLE_EQ(strong::allotStrongTime().hardMs, clockCapMs(5000, 0));
     clockState = ClockState{};
 }
 

@@ -68,6 +68,12 @@ bool sittingAndRunning() { return partnerState.sitting == 1 && searchControl.sto
 StrongTime allotStrongTime() {
     StrongTime t;
     const int mine = SearchBoard.clockMs[SearchBoard.engineColor];
+    // "st": the fixed time of a move is all it gets, within the clock's cap.
+    if (clockState.fixedMoveMs > 0 && gameState.analyzeMode == 0) {
+        setMoveTimeCap(mine);
+        t.softMs = t.hardMs = std::min(double(clockState.fixedMoveMs), clockState.moveTimeCap);
+        return t;
+    }
     if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
         setMoveTimeCap(mine);
         t.softMs = t.hardMs = NO_TIME_LIMIT_MS;

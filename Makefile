@@ -16,7 +16,7 @@ MATCH_TIME ?= 30
 BUGHOUSE_TIME ?= 60
 MATCH_DIR = $(BUILD)/match
 
-.PHONY: strong-match all build run test bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
+.PHONY: strong-match all build run test test-one-process bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
 
 all: build
 
@@ -39,6 +39,11 @@ test:
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite once more as one process, in its own order: a test that
+# leaves engine-wide state behind, or needs another's, fails here.
+test-one-process: test
+	cd $(BUILD) && ./vantrel-tests --gtest_brief=1
 
 # The game modes read their configuration from tests/data/bench-config, which
 # fixes the depth and the drawn weights so that runs compare with each other.

@@ -421,7 +421,7 @@ void executeTableCommand(const Words& w) {
 void executeCommand(const char* line) {
     Words w;
     splitWords(line, w);
-    if (!protocol2Active() || !executeProtocol2Command(w)) executeTableCommand(w);
+    if (!executeXboardWord(w)) executeTableCommand(w);
     answerPendingPings();
 }
 

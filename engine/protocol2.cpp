@@ -16,30 +16,34 @@
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/think.h"
 
 namespace vantrel {
 
 ProtocolState protocolState;
 
 // ---------------------------------------------------------------------------
-//  After "protover N" (N >= 2), beside the command table:
+//  Beside the command table, the words of the xboard protocol it lacks:
 //  Word            Answer (replies in quotes)
 //  accepted X, rejected X, ics H, cores N
 //                  ignored: replies to the features, or nothing to change
+//  Only after "protover N" (N >= 2), where a version-1 engine answers otherwise:
 //  go              as the table; without a game "Error (no game in progress...)"
 //  ping N          "pong N", after the engine's move when it is to move
 //  setboard FEN    the position; "Error (REASON): setboard FEN" keeps the old one
+//  playother       the engine plays the side not to move
+//  usermove M      the move M
+//  In either version:
 //  edit ... .      the position from piece lines (c, #, Pe4, xe4); hands empty
 //  analyze         as the table, and the engine takes the side to move
 //  exit            in analysis: leaves it, as force does; otherwise quits
-//  .               "stat01: ..." while analysing, otherwise nothing; the
-//                  periodic status line is not sent, and no line ends in "\r"
+//  .               "stat01: ..." while analysing, otherwise nothing; after
+//                  "protover 2" the periodic status line is not sent, and no
+//                  line ends in "\r"
 //  post / nopost   thinking output on / off
 //  st N            N seconds a move, never more than the clock allows; "level" ends it
 //  hint            "Hint: MOVE" when the tables know a move, otherwise nothing
 //  bk              a one-line note that there is no book, then an empty line
-//  playother       the engine plays the side not to move
-//  usermove M      the move M
 //  pause resume option memory egtpath nps exclude include setscore lift put
 //  hover           "Error (unknown command): WORD"
 //  Every other line goes to the command table.
@@ -226,11 +230,16 @@ void commandAnalyze() {
     interruptSearch();
 }
 
+// Pondering ranks the interface's moves; without it the tables may know one.
 void commandHint() {
-    const HashEntry* entry = probeHash(GameBoard);
-    if (entry == nullptr || !isMove(entry->move) || !isLegalMove(GameBoard, entry->move)) return;
+    Move hint = ponderedMove();
+    if (!isLegalMove(GameBoard, hint)) {
+        const HashEntry* entry = probeHash(GameBoard);
+        hint = entry ? entry->move : MOVE_END;
+    }
+    if (!isMove(hint) || !isLegalMove(GameBoard, hint)) return;
     char text[MOVE_TEXT_SIZE];
-    moveToText(entry->move, text);
+    moveToText(hint, text);
     sendFormatted("Hint: %s\n", text);
 }
 
@@ -260,23 +269,34 @@ void protoverCommand(const Words& w) {
     for (const char* line : FEATURES) output(line);
 }
 
-bool executeProtocol2Command(const Words& w) {
-    if (protocolState.editing) return editLine(w);
+// Words only a version-2 interface sends, or whose version-1 reply an
+// interface may rely on ("ping" and "setboard" are no commands before it).
+bool executeVersion2Word(const Words& w) {
     const char* word = w.w1();
-    if (isOneOf(word, IGNORED)) return true;
-    if (isOneOf(word, UNSUPPORTED)) {
-        sendFormatted("Error (unknown command): %s\n", word);
-        return true;
-    }
     if (is(word, "go") && !gameState.gameInProgress) {
         // A game the engine cannot play (normal chess starts without "variant").
         output("Error (no game in progress: variant crazyhouse or variant bughouse starts one): go\n");
         return true;
     }
-    if (is(word, "level")) clockState.fixedMoveMs = 0;  // a clock again, not a time per move; the table reads it
     if (is(word, "ping")) commandPing(w);
     else if (is(word, "setboard")) commandSetboard(w);
-    else if (is(word, "edit")) beginEdit();
+    else if (is(word, "playother")) commandPlayother();
+    else if (is(word, "usermove")) playInterfaceMove(w.w2(), w.w2());
+    else return false;
+    return true;
+}
+
+bool executeXboardWord(const Words& w) {
+    if (protocolState.editing) return editLine(w);
+    const char* word = w.w1();
+    if (protocol2Active() && executeVersion2Word(w)) return true;
+    if (isOneOf(word, IGNORED)) return true;
+    if (isOneOf(word, UNSUPPORTED)) {
+        sendFormatted("Error (unknown command): %s\n", word);
+        return true;
+    }
+    if (is(word, "level")) clockState.fixedMoveMs = 0;  // a clock again, not a time per move; the table reads it
+    if (is(word, "edit")) beginEdit();
     else if (is(word, "analyze")) commandAnalyze();
     else if (is(word, "exit") && gameState.analyzeMode) executeCommand("force");
     else if (is(word, ".")) { if (gameState.analyzeMode) sendAnalysisStatus(); }
@@ -285,8 +305,6 @@ bool executeProtocol2Command(const Words& w) {
     else if (is(word, "st")) commandSt(w);
     else if (is(word, "hint")) commandHint();
     else if (is(word, "bk")) output(" Vantrel has no opening book.\n\n");
-    else if (is(word, "playother")) commandPlayother();
-    else if (is(word, "usermove")) playInterfaceMove(w.w2(), w.w2());
     else return false;
     return true;
 }

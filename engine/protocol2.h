@@ -1,7 +1,8 @@
-// Version 2 of the xboard engine protocol, negotiated by "protover": the
-// features the engine announces, ping, setboard and the edit block, and an
-// answer for every word xboard may send. Until an interface asks for version
-// 2 none of this is active and the command table alone answers.
+// The xboard engine protocol beyond the command table: an answer for every
+// word xboard may send (the edit block, ".", st, post/nopost, hint, ...),
+// and version 2, negotiated by "protover": the features the engine announces,
+// ping, setboard, playother and usermove, which stay unknown words until an
+// interface asks for version 2.
 #pragma once
 
 #include "engine/commandwords.h"
@@ -25,9 +26,10 @@ inline bool protocol2Active() { return protocolState.version >= 2; }
 // The "protover" row: with N >= 2 the features, ending in done=1.
 void protoverCommand(const Words& w);
 
-// The words that version 2 adds or answers differently, and every line of
-// an edit block; true when the line was handled here.
-bool executeProtocol2Command(const Words& w);
+// The xboard words the command table lacks or answers unsoundly, those of
+// version 2 once it is negotiated, and every line of an edit block; true when
+// the line was handled here.
+bool executeXboardWord(const Words& w);
 
 // A ping owes its pong until the engine is no longer to move; called after
 // every command and every pass of the main loop.

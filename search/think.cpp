@@ -160,6 +160,8 @@ namespace {
 struct PonderState {
     Move moves[MOVE_LIST_CAPACITY];
     int scores[MOVE_LIST_CAPACITY];
+    std::uint64_t key = 0;  // of the position pondered on
+    int ranked = 0;         // an iteration has sorted the moves
 };
 PonderState ponderState;
 
@@ -205,6 +207,8 @@ void ponder() {
 
     Move* moves = ponderState.moves;
     int* scores = ponderState.scores;
+    ponderState.key = b.hashKey;
+    ponderState.ranked = 0;
     const int n = legalMoves(b, moves);
     if (n == 0) {
         // Nothing to ponder on; the status line then names no move.
@@ -238,12 +242,18 @@ void ponder() {
         }
         if (stopped) break;
         sortPonderMoves(n);
+        ponderState.ranked = n > 0;
         ++s.iteration;
     }
 
     searchControl.ponderingNow = 0;
     outputThinking("\n");
     if (s.iteration >= 32) idleWhile(opponentStillToMove);
+}
+
+Move ponderedMove() {
+    if (!ponderState.ranked || ponderState.key != GameBoard.hashKey) return MOVE_END;
+    return ponderState.moves[0];
 }
 
 }  // namespace vantrel

@@ -16,4 +16,8 @@ void think(Move& outMove);
 // so that the tables are warm when think starts.
 void ponder();
 
+// The opponent's move that pondering on the game's position ranks first
+// after a finished iteration, or a no-move word when it has none.
+Move ponderedMove();
+
 }  // namespace vantrel

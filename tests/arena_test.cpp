@@ -303,3 +303,30 @@ TEST(ArenaCrazyhouse, EnginesThatAnnouncePingConfirmTheirSetUpFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each engine runs in a folder of its own: a relative path must already
+// name the engine from the arena's folder, and a missing one is said plainly.
+TEST(ArenaCommands, RelativePathsAreMadeAbsoluteAndMissingProgramsNamed) {
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    const std::string data = VANTREL_TEST_DATA;
+    ASSERT_EQ(chdir(data.c_str()), 0);
+    MatchConfig config;
+    config.engines = {{"../data/fake-engine e2e4", ""}, {"bash ../data/fake-engine", ""}, {"/bin/true x/y", ""}};
+    std::string error;
+    EXPECT_TRUE(resolveEngineCommands(config, error)) << error;
+    EXPECT_EQ(config.engines[0].command, data + "/../data/fake-engine e2e4");
+    EXPECT_EQ(config.engines[1].command, "bash " + data + "/../data/fake-engine");
+    EXPECT_EQ(config.engines[2].command, "/bin/true x/y");  // names no file here: left as it is
+    for (const char* missing : {"build/no-such-engine", "no-such-engine-anywhere --x"}) {
+        MatchConfig bad;
+        bad.engines = {{missing, ""}};
+        EXPECT_FALSE(resolveEngineCommands(bad, error)) << missing;
+        EXPECT_EQ(error, std::string("engine command not found: ") + missing);
+    }
+    ASSERT_EQ(chdir(cwd), 0);
+}
+
+}  // namespace

@@ -132,6 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"1A. e4", {"e4", "OVER/-1"}},
         // board letters only count right after a number; "0x1A." scans as 26 and "."
         MoveCase{"A. e4 B1A. d4 0x1A. c4 1a. e5", {"e5", "OVER/-1"}},
+        // a leading zero makes the number octal: "08A." scans as 0 and "8", "010a." as 8 and "a"
+        MoveCase{"08A. e4 010a. e5 1A. d4", {"e5", "d4", "OVER/-1"}},
+        // a bare number keeps the board of the number before it; right after one, it is the move
+        // (a one-character word would join the word after it)
+        MoveCase{"1B. 17 d4 1A. e4 1a. 19 e5", {"e4", "19", "OVER/-1"}},
         MoveCase{"", {"OVER/-1"}}, MoveCase{"1A. e4 {open", {"e4", "OVER/-1"}}),
                          [](const auto& row) { return vantrel::rowName(row.param.text, row.index); });
 

@@ -62,7 +62,7 @@ TEST(ConfigurationFile, EveryLineRunsAndTheCommandLineFollows) {
     EXPECT_EQ(engine.exchange(""), "\ntellics first\nIllegal move: ping 1\n\nError (line too long): ignored\n"
                                    "Error (line too long): ignored\nIllegal move: " +
                                        std::string(511, 's') +
-                                       "\n\n\ntellics last\n\ntellics cmdline\nIllegal move: st 30\n");
+                                       "\n\n\ntellics last\n\ntellics cmdline\n");
     EXPECT_EQ(engine.quit(), 0);
 }
 

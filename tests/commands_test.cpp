@@ -66,7 +66,7 @@ struct Reply {
 // Without a game in progress.
 const Reply REPLIES_AT_START[] = {
     {"ping 1", "Illegal move: ping 1\n"},
-    {"st 30", "Illegal move: st 30\n"},
+    {"st 30", ""},  // a fixed time a move, for the next game
     {"Result 1-0", "Illegal move: Result 1-0\n"},  // only the lower-case prefix is the command
     {"e2e4", "Illegal move: e2e4\n"},              // no game yet
     {"   ", ""},

@@ -176,7 +176,7 @@ TEST(Commands, AnalysisFollowsTheSideToMove) {
     run({"analyze"});
     EXPECT_EQ(gameState.analyzeMode, 1);
     EXPECT_EQ(gameState.forceMode, 0);
-    EXPECT_EQ(GameBoard.engineColor, BLACK);  // "analyze" itself leaves the colour
+    EXPECT_EQ(GameBoard.engineColor, WHITE);  // from the first moment, or nothing is analysed
     EXPECT_EQ(run({"e2e4"}), "");
     EXPECT_EQ(GameBoard.engineColor, BLACK);
     run({"e7e5"});

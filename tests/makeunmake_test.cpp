@@ -154,6 +154,40 @@ TEST(MakeUnmake, CapturedCornerRookClearsThatRight) {
     EXPECT_TRUE(boardIsConsistent(b));
 }
 
+// A rook or king leaving its home square takes the rights it carries, and
+// only those; the key follows, and unmake gives them back.
+struct RightsCase {
+    const char* move;
+    Color mover;
+    std::uint8_t rightsAfter[2][2];  // [colour][queen side, king side]
+};
+
+const RightsCase RIGHTS_CASES[] = {
+    {"h8h7", BLACK, {{1, 1}, {1, 0}}},
+    {"a8a7", BLACK, {{1, 1}, {0, 1}}},
+    {"e8d8", BLACK, {{1, 1}, {0, 0}}},
+    {"h1h2", WHITE, {{1, 0}, {1, 1}}},
+    {"a1a2", WHITE, {{0, 1}, {1, 1}}},
+    {"e1f1", WHITE, {{0, 0}, {1, 1}}},
+};
+
+TEST(MakeUnmake, AHomePieceLeavingClearsExactlyItsRights) {
+    for (const RightsCase& c : RIGHTS_CASES) {
+        static Board b;
+        setupPosition(b, "wKe1 wRa1 wRh1 bKe8 bRa8 bRh8", c.mover, true);
+        std::memset(b.castleRights, 1, sizeof b.castleRights);
+        b.hashKey = keyFromScratch(b);
+        const std::uint64_t keyBefore = b.hashKey;
+        const Square from = sq(c.move), to = sq(c.move + 2);
+        make(b, encodeMove(from, to, b.pieceOn[from]));
+        EXPECT_EQ(std::memcmp(b.castleRights, c.rightsAfter, sizeof b.castleRights), 0) << c.move;
+        EXPECT_EQ(b.hashKey, keyFromScratch(b)) << c.move;
+        unmake(b);
+        EXPECT_EQ(b.hashKey, keyBefore) << c.move;
+        EXPECT_EQ(b.castleRights[BLACK][1] + b.castleRights[WHITE][0], 2) << c.move;
+    }
+}
+
 TEST(MakeUnmake, CrazyhousePromotedPieceGoesToHandAsPawn) {
     static Board b;
     setupPosition(b, "wKa1 wPb7 bKh8 bRc8", WHITE, true);

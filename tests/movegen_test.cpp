@@ -90,6 +90,11 @@ const GenCase ORDER_CASES[] = {
      {"b5e2", "e1d1", "e1d2", "e1f1", "e1f2"}},
     {"DropsInterposeInBlockOrder", "wKe1 bRe5 bKh8", WHITE, {{WHITE, PAWN, 1}, {WHITE, QUEEN, 1}},
      evasionBlocks, {"P@e2", "P@e3", "P@e4", "Q@e2", "Q@e3", "Q@e4", "e1d1", "e1d2", "e1f1", "e1f2"}},
+    // A pawn never goes to the first or last rank, also not to block a check there.
+    {"PawnDropsNeverBlockOnTheBackRanks", "wKa1 bRh1 bKh8", WHITE, {{WHITE, PAWN, 1}, {WHITE, KNIGHT, 1}},
+     evasionBlocks, {"N@b1", "N@c1", "N@d1", "N@e1", "N@f1", "N@g1", "a1a2", "a1b2"}},
+    {"BlackPawnDropsNeverBlockOnTheBackRanks", "wKh1 wRa8 bKe8", BLACK, {{BLACK, PAWN, 1}, {BLACK, KNIGHT, 1}},
+     evasionBlocks, {"N@b8", "N@c8", "N@d8", "e8d7", "e8e7", "e8f7", "e8f8"}},  // f8 refused after make
     {"KnightCheckHasNoBlocks", "wKe1 wRd7 bNd3 bKh8", WHITE, {{WHITE, QUEEN, 1}}, evasionBlocks,
      {"e1d1", "e1d2", "e1e2", "e1f1"}},
     {"KnightCheckerCaptured", "wKe1 wRd7 bNd3 bKh8", WHITE, {}, evasionCaptures, {"d7d3"}},

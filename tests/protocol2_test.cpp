@@ -78,18 +78,26 @@ TEST(Protocol2, EveryWordGetsItsAnswer) {
     EXPECT_EQ(v2.engine.quit(), 0);
 }
 
-// Without the handshake these stay what the command table makes of them.
+// Without the handshake the version-2 words stay what the command table
+// makes of them; the other xboard words get their answers in either version.
 const Reply VERSION1_REPLIES[] = {
     {"protover 1", ""},
     {"ping 17", "Illegal move: ping 17\n"},
     {"setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "Illegal move: setboard 4k3/8/8/8/8/8/8/4K3 w - - 0 1\n"},
-    {"nopost", "Illegal move: nopost\n"},
-    {".", "Illegal move: .\n"},
-    {"edit", "Illegal move: edit\n"},
-    {"accepted ping", "Illegal move: accepted ping\n"},
+    {"playother", "Illegal move: playother\n"},
+    {"usermove e2e4", "Illegal move: usermove e2e4\n"},
+    {"go", ""},  // no game in progress: nothing happens
+    {"nopost", ""},
+    {"post", ""},
+    {".", ""},
+    {"st 30", ""},
+    {"accepted ping", ""},
+    {"pause", "Error (unknown command): pause\n"},
+    // A whole edit block: the barrier word must not fall inside it.
+    {"edit\nPe4\nxz9\n.", "Error (unreadable edit line): xz9\nError (position not set, the block had unreadable lines): edit\n"},
 };
 
-TEST(Protocol2, NothingChangesWithoutTheHandshake) {
+TEST(Protocol2, TheVersion2WordsNeedTheHandshake) {
     EngineFolders folders;
     EngineProcess engine(folders);
     for (const Reply& r : VERSION1_REPLIES)

@@ -376,6 +376,35 @@ TEST_F(HashUse, LeafStoresDepthThreeWithoutMove) {
 
 // ---------------------------------------------------------------- bounds
 
+// A child that scores exactly beta refutes the node: the moves after it
+// are not searched. Every child of the start position is known exactly (0)
+// from the table, so the node count shows how many were tried.
+TEST(SearchCutoff, AScoreEqualToBetaEndsTheNode) {
+    setupSearchPosition("wKe1 wRa1 wRh1 wPa2 wPb2 wPg2 wPh2 bKe8 bPa7 bPh7", WHITE, true);
+    prepareSearch();
+    Move moves[MOVE_LIST_CAPACITY];
+    const int n = legalMoves(SearchBoard, moves);
+    ASSERT_GT(n, 10);
+    for (int i = 0; i < n; ++i) {
+        make(SearchBoard, moves[i]);
+        storeHash(SearchBoard, MAX_STORED_DEPTH, MOVE_END, 0, -1, 1);
+        unmake(SearchBoard);
+    }
+    for (int beta : {0, 1}) {
+        searchCounters.nodeCount = 0;
+        const int score = search(beta - 1, beta, 16, 1, 1);
+        // At beta 0 the first child refutes; at beta 1 no child does and all are searched.
+        EXPECT_EQ(score, 0) << beta;
+        EXPECT_EQ(searchCounters.nodeCount, beta == 0 ? 2u : 1u + unsigned(n)) << beta;
+        ageHashTables();
+        for (int i = 0; i < n; ++i) {
+            make(SearchBoard, moves[i]);
+            storeHash(SearchBoard, MAX_STORED_DEPTH, MOVE_END, 0, -1, 1);
+            unmake(SearchBoard);
+        }
+    }
+}
+
 TEST(SearchBounds, CheckChainAtTheLastHeightEndsOnTheStaticEvaluation) {
     setupSearchPosition("wKa1 wBh6 bKh8 bRh1 bRh2", WHITE, true);
     prepareSearch();

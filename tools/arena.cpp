@@ -118,6 +118,11 @@ int main(int argc, char** argv) {
             config.openings.push_back(std::move(line));
         }
     }
+    std::string commandError;
+    if (!resolveEngineCommands(config, commandError)) {
+        std::fprintf(stderr, "vantrel-arena: %s\n", commandError.c_str());
+        return 2;
+    }
     config.pgnPath = pgnPath.empty() ? (config.bughouse ? "arena.bpgn" : "arena.pgn") : pgnPath;
 
     ArenaLog log;

@@ -56,13 +56,15 @@ constexpr std::size_t TRANSCRIPT_LINES = 4000;
 // Every hand stays small enough that searches keep their pace.
 constexpr int MAX_HAND_PIECES = 10;
 
-// The soak speaks protocol 1: "protover 2" would make several of these
-// words the protocol's own, answered otherwise.
-const char* const UNKNOWN_WORDS[] = {"st 30", "ping 7", "foo", "bk", "hint", "nopost", "Result 1-0",
-                                     "usermove e2e4", "playother", "ics", "otime 100", "zzz"};
-const char* const IGNORED_WORDS[] = {"post", "computer", "random", "level 40 5 0", "name soak partner",
-                                     "protover 1", "beep", "bogus", "draw", "zchall", "set x 1",
-                                     "iset y", "new", "accept", "", "   ", "\t"};
+// The soak speaks protocol 1: "protover 2" would make the version-2 words
+// ping, setboard, usermove and playother the protocol's own, answered otherwise.
+const char* const UNKNOWN_WORDS[] = {"ping 7", "foo", "Result 1-0", "usermove e2e4", "playother", "otime 100",
+                                     "zzz", "setboard 8/8/8/8/8/8/8/8 w - - 0 1"};
+// Words whose answer (if any) says nothing the driver checks; "hint" may name a move.
+const char* const IGNORED_WORDS[] = {"post", "nopost", "computer", "random", "level 40 5 0", "name soak partner",
+                                     "protover 1", "beep", "bogus", "draw", "zchall", "set x 1", "ics -",
+                                     "accepted ping", "rejected usermove", "hint", "iset y", "new", "accept", "",
+                                     "   ", "\t"};
 const char* const MALFORMED_HOLDINGS[] = {"holding [PK] []", "holding [P", "holding [[P]] [q]", "holding",
                                           "holding [p1] []", "holding P] [q", "holding [] ",
                                           "holding [PPPPPPPPPPPPPPPPP] []", "holding [Q] [q q]"};
@@ -305,6 +307,14 @@ private:
         ++totals_.plies;
     }
 
+    // The move goes to the other engine. A hand change sent while the mover
+    // was about to drop reaches it after its drop and undoes it there; as a
+    // server does, the driver then sends the hands as they now stand.
+    void relayEngineMove(int i, const std::string& text) {
+        relay(1 - i, text);
+        if (!gameState.crazyhouseMode && text.find('@') != std::string::npos) sendBoth(holdingText() + "\n");
+    }
+
     // Cases where the game cannot go on: mate, no legal move at all.
     enum class GameEnd { NONE, MATE, NO_MOVES };
     GameEnd gameEnd() {
@@ -365,7 +375,11 @@ private:
             send(i, w + "\n");
             break;
         }
-        case 2: send(i, std::string(pick(IGNORED_WORDS)) + "\n"); break;
+        case 2:
+            if (coin(8)) expect(i, " Vantrel has no opening book.", "bk"), send(i, "bk\n");
+            else if (coin(8)) expect(i, "Error (unknown command): pause", "pause"), send(i, "pause\n");
+            else send(i, std::string(pick(IGNORED_WORDS)) + "\n");
+            break;
         case 3: {
             const std::string line = junkLine(std::size_t(between(600, 5000)));
             expect(i, "Error (line too long): ignored", "a line of " + std::to_string(line.size()) + " bytes");
@@ -454,7 +468,7 @@ private:
                     players_[i].forced = false;  // it was still playing when it made this move
                     playEngineMove(i, text);
                     players_[i].forced = true;
-                    relay(1 - i, text);
+                    relayEngineMove(i, text);
                     moved = true;
                 }
         }
@@ -646,7 +660,7 @@ private:
             const std::string text = awaitMove(i);
             playEngineMove(i, text);
             const int o = 1 - i;
-            relay(o, text);
+            relayEngineMove(i, text);
             if (players_[o].forced) {
                 players_[o].forced = false;
                 players_[o].color = GameBoard.sideToMove;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -679,6 +680,53 @@ GameOutcome Game::play() {
 GameOutcome playGame(const MatchConfig& config, int round, ArenaLog& log) {
     Game game(config, round, log);
     return game.play();
+}
+
+namespace {
+
+bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+
+bool onPath(const std::string& program) {
+    const char* path = std::getenv("PATH");
+    for (std::string rest = path ? path : ""; ;) {
+        const std::size_t colon = rest.find(':');
+        const std::string dir = rest.substr(0, colon);
+        if (executable((dir.empty() ? "." : dir) + "/" + program)) return true;
+        if (colon == std::string::npos) return false;
+        rest = rest.substr(colon + 1);
+    }
+}
+
+}  // namespace
+
+bool resolveEngineCommands(MatchConfig& config, std::string& error) {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) return error = std::string("cannot tell the working folder: ") + std::strerror(errno), false;
+    for (EngineSpec& e : config.engines) {
+        // Every word naming a file here, the program and its arguments alike.
+        std::string resolved, word;
+        bool first = true;
+        std::size_t at = 0;
+        while (at < e.command.size()) {
+            const std::size_t blank = e.command.find_first_of(" \t", at);
+            word = e.command.substr(at, blank == std::string::npos ? std::string::npos : blank - at);
+            if (!word.empty()) {
+                const bool relativePath = word.find('/') != std::string::npos && word[0] != '/';
+                if (relativePath && access(word.c_str(), F_OK) == 0) word = std::string(cwd) + "/" + word;
+                if (first) {
+                    const bool found = word.find('/') != std::string::npos ? executable(word) : onPath(word);
+                    if (!found) return error = "engine command not found: " + e.command, false;
+                    first = false;
+                }
+            }
+            resolved += word;
+            if (blank == std::string::npos) break;
+            resolved += e.command[blank];
+            at = blank + 1;
+        }
+        e.command = resolved;
+    }
+    return true;
 }
 
 void nameEngines(MatchConfig& config) {

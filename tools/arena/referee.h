@@ -70,4 +70,10 @@ MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* repor
 // the engine's number when two would be the same.
 void nameEngines(MatchConfig& config);
 
+// Each engine runs in a working folder of its own, so a relative path in
+// its command ("build/vantrel") is made absolute against the arena's own
+// folder. False, with the reason, when the program of a command is neither
+// such a file nor found on PATH.
+bool resolveEngineCommands(MatchConfig& config, std::string& error);
+
 }  // namespace vantrel::arena

@@ -15,6 +15,7 @@ struct GameState {
     int xboardMode = 0, forceMode = 0, analyzeMode = 0, gameInProgress = 0, crazyhouseMode = 1,
         ponderEnabled = 1, learningOn = 0, gameEndSent = 0;
     int ratingDiff = 0;  // engine rating minus opponent rating
+    int strongStyle = 0;  // "style strong": think and ponder run the strong search
 };
 
 struct PartnerState {

@@ -29,12 +29,14 @@
 #include "position/setup.h"
 #include "search/hashtables.h"
 #include "search/search.h"
+#include "search/strong/strongroot.h"
 #include "search/think.h"
 
 namespace vantrel {
 namespace {
 
 constexpr const char* SJENG = "/usr/games/sjeng";
+constexpr int STRONG_BENCH_DEPTH = 11;
 
 struct BenchPosition {
     bool crazyhouse;
@@ -277,6 +279,28 @@ int main(int argc, char** argv) {
     const double nps = totalNodes * 1000.0 / (totalMs > 0 ? totalMs : 1);
     std::printf("\nNodes searched: %" PRIu64 "\n", totalNodes);
     std::printf("Nodes/second: %.0f\n", nps);
+
+    // The strong style on the same positions to one fixed depth in plies: a
+    // pure speed change of the strong search keeps this count too.
+    std::uint64_t strongNodes = 0;
+    double strongMs = 0;
+    for (const BenchPosition& p : POSITIONS) {
+        if (!setUp(p)) return 1;
+        searchParams.sd = STRONG_BENCH_DEPTH;
+        strong::startStrongGame();
+        gameState.strongStyle = 1;
+        const double start = nowMilliseconds();
+        Move m = MOVE_END;
+        {
+            Silence quiet;
+            think(m);
+        }
+        gameState.strongStyle = 0;
+        strongMs += nowMilliseconds() - start;
+        strongNodes += searchCounters.nodeCount + searchCounters.quiesceMoves;
+    }
+    std::printf("Strong style nodes searched: %" PRIu64 "\n", strongNodes);
+    std::printf("Strong style nodes/second: %.0f\n", strongNodes * 1000.0 / (strongMs > 0 ? strongMs : 1));
 
     if (!compare || access(SJENG, X_OK) != 0) return 0;
     long long sjengNodes = 0;

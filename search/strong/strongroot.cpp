@@ -104,6 +104,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
 
     rootState.searchStartTime = rootState.lastThinkingTime = int(nowMilliseconds());
     rootState.waitedForInput = false;
+    rootState.completedIterations = 0;
     result.score = -INFINITE_SCORE;
     b.inCheckAt[b.ply] = 0;
 
@@ -211,6 +212,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
 
         outMove = bestMove;
         result.score = bestScore;
+        rootState.completedIterations = depth;
         // Root moves in the order of their scores; the best stays first.
         sortByScoreDescending(list, scores, n);
         for (int i = 0; i < n; ++i)

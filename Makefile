@@ -6,6 +6,7 @@ FUZZ_SMOKE_SECONDS ?= 10
 FUZZ_CXX ?= clang++
 SOAK_SECONDS ?= 120
 SOAK_ENGINE ?= $(BUILD)/vantrel
+SOAK_STYLE ?=
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
 PREFIX ?= /usr/local
@@ -15,7 +16,7 @@ MATCH_TIME ?= 30
 BUGHOUSE_TIME ?= 60
 MATCH_DIR = $(BUILD)/match
 
-.PHONY: all build run test test-one-process team-matches bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
+.PHONY: strong-match all build run test test-one-process team-matches bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
 
 all: build
 
@@ -93,6 +94,14 @@ team-matches: build
 	$(BUILD)/vantrel-arena --bughouse --ponder --games 10 --time 60 --workdir $(TEAM_DIR)/t5 --log $(TEAM_DIR)/t5.log \
 		--pgn $(TEAM_DIR)/t5.bpgn $(BUILD)/vantrel $(BUILD)/vantrel $(FAIRY) $(FAIRY)
 
+# The strong style against an opponent (sjeng, fairy-stockfish, classic or a
+# command), openings from the shared book, four games at a time on cores 4-11.
+OPPONENT ?= sjeng
+GAMES ?= 100
+TC ?= 60
+strong-match: build
+	tools/match -n $(GAMES) -tc $(TC) $(OPPONENT)
+
 install: build
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6 \
 		$(DESTDIR)$(PREFIX)/share/doc/vantrel/examples
@@ -125,7 +134,7 @@ fuzz-smoke: fuzz-build
 # interface noise mixed in, for SOAK_SECONDS; any illegal move, hang, crash or
 # unanswered line fails it.
 soak: build
-	$(BUILD)/vantrel-soak --engine $(SOAK_ENGINE) --seconds $(SOAK_SECONDS)
+	$(BUILD)/vantrel-soak --engine $(SOAK_ENGINE) --seconds $(SOAK_SECONDS) $(if $(SOAK_STYLE),--style $(SOAK_STYLE))
 
 # The same against the sanitizer build of the engine, which turns a memory
 # fault anywhere in a game into a crash the driver reports.

@@ -15,6 +15,7 @@ struct GameState {
     int xboardMode = 0, forceMode = 0, analyzeMode = 0, gameInProgress = 0, crazyhouseMode = 1,
         ponderEnabled = 1, learningOn = 0, gameEndSent = 0;
     int ratingDiff = 0;  // engine rating minus opponent rating
+    int strongStyle = 0;  // "style strong": think and ponder run the strong search
 };
 
 struct PartnerState {
@@ -68,9 +69,11 @@ struct InterfaceOptions {
 };
 
 // What the engine knows of its partner beyond the partner flags above: the
-// partner said it is mated and sits until told "go". Kept by engine/partner.
+// partner said it is mated and sits until told "go"; its greeting was
+// answered. Kept by engine/partner.
 struct PartnerNews {
     int partnerDead = 0;
+    int greeted = 0;  // the partner's greeting was answered in this game
 };
 
 // The search's tunable numbers; engine/parameters sets them by command.

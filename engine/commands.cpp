@@ -21,6 +21,7 @@
 #include "position/setup.h"
 #include "search/bughouseclock.h"
 #include "search/hashtables.h"
+#include "search/strong/strongroot.h"
 
 namespace vantrel {
 
@@ -55,6 +56,8 @@ namespace vantrel {
 //  force               the engine plays neither side
 //  holding [W] [B]     both hands (bughouse)
 //  ptell W1 W2         a message from the partner
+//  style classic|strong
+//                      the search and evaluation of the next searches
 //  anything else       a move: "Illegal move: LINE", "It is not your move",
 //                      "Tried to play illegal move: LINE"
 // ---------------------------------------------------------------------------
@@ -212,6 +215,12 @@ struct Command {
 
 void ignore(const Words&) {}
 
+void commandStyle(const Words& w) {
+    if (is(w.w2(), "classic")) gameState.strongStyle = 0;
+    else if (is(w.w2(), "strong")) gameState.strongStyle = 1;
+    else replyWithLine("Error (style is classic or strong): %s\n", w.line);
+}
+
 // Looked up in this order; the first word "result..." is matched before it.
 constexpr Command COMMANDS[] = {
     {"", ignore},
@@ -265,6 +274,7 @@ constexpr Command COMMANDS[] = {
     {"force", commandForce},
     {"holding", commandHolding},
     {"ptell", [](const Words& w) { ptellCommand(w.w2(), w.w3()); }},
+    {"style", commandStyle},
 };
 
 }  // namespace
@@ -325,12 +335,14 @@ void startNewGame(const char* variantWord) {
             output(VERSION_ID);
         }
         if (personalityCount() > 0) startPersonality();
+        if (gameState.xboardMode && !gameState.analyzeMode && gameState.strongStyle) output(" Style: strong");
         output(" \n");
     }
     interruptSearch();
     setupInitialPosition(GameBoard);
     startMoveClock(GameBoard);
     forgetPartnerTells();
+    strong::startStrongGame();
     ageHashTables();
     resetPartnerState();
     gameState.gameInProgress = 1;

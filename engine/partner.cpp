@@ -113,7 +113,10 @@ void partnerTell(const char* text) {
     output(text);
 }
 
-void forgetPartnerTells() { tellGuard = TellGuard{}; }
+void forgetPartnerTells() {
+    tellGuard = TellGuard{};
+    partnerNews.greeted = 0;
+}
 
 void partnerHelp(const char* topic) {
     if (sameWord(topic, "intro"))
@@ -209,8 +212,11 @@ int handlePartnerMessage(const char* word1, const char* word2) {
         output("tellics abort\n");
         return 0;
     }
+    // Greeted back once a game: a partner that answers a greeting with one
+    // of its own (sjeng: "Greetings.") would otherwise be greeted at every move.
     if (isWordOf(word1, {"hi", "hello", "hiya", "greetings"})) {
-        partnerTell("tellics ptell hi!\n");
+        if (!partnerNews.greeted) partnerTell("tellics ptell hi!\n");
+        partnerNews.greeted = 1;
         return 1;
     }
     return -1;

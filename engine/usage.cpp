@@ -36,7 +36,7 @@ constexpr const char* USAGE =
     "  vt-VERSION.ini  configuration: command lines run at start-up, looked for\n"
     "                  in $DB_DIRECTORY, the working directory, then $HOME\n"
     "  vt-VERSION.bin  learn table in the working directory: created by the\n"
-    "                  \"learn\" command, saved at \"quit\"\n"
+    "                  \"learn\" command, saved at \"quit\" or when the input ends\n"
     "\n"
     "Every command is listed in the manual page: man vantrel\n";
 

@@ -89,6 +89,8 @@ void sendFinalMessage(int score, const char* variation) {
     output("\n");
 }
 
+}  // namespace
+
 void sendSummary(Move outMove, int score) {
     const int end = nowMs();
     char moveText[MOVE_TEXT_SIZE];
@@ -109,6 +111,8 @@ void sendSummary(Move outMove, int score) {
     output("\n\n");
     searchTotals.totalThinkMs += end - rootState.searchStartTime;
 }
+
+namespace {
 
 bool inRootList(const Move* list, int n, Move m) {
     for (int i = 0; i < n; ++i)

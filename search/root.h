@@ -43,6 +43,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result);
 int searchFirstRootMove(Move move, int rootDepth, int previousScore);
 int searchOtherRootMove(Move move, int rootDepth, int bestScore);
 void printThinking(int score);
+// The lines that close a search: the move found, its score and counters, the time used.
+void sendSummary(Move outMove, int score);
 // Thinking, pondering and status lines: sent unless the interface said "nopost".
 void outputThinking(const char* text);
 void reportAnalysis();

@@ -15,6 +15,8 @@
 #include "search/partnerverdict.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/strong/strongroot.h"
+#include "search/strong/strongsearch.h"
 #include "search/timecap.h"
 
 namespace vantrel {
@@ -178,7 +180,9 @@ void think(Move& outMove) {
         searchControl.stopSearch = 0;
         partnerState.partnerSaidGo = 0;
 
-        rootSearch(32, outMove, thinkResult);
+        // The one place where the style chooses the search.
+        if (gameState.strongStyle == 1) strong::strongRootSearch(outMove, thinkResult);
+        else rootSearch(32, outMove, thinkResult);
         if (gameState.crazyhouseMode == 0) {
             rememberDeepest(outMove);
             bughouseDecisions(outMove, thinkResult.score);
@@ -196,6 +200,7 @@ void think(Move& outMove) {
     }
     pollInput();
     ageHistory();
+    strong::ageStrongHistory();
     clearMoveTimeCap();
 
     // A take-back or a new game during the search leaves its move without a position.
@@ -245,6 +250,13 @@ void ponder() {
     s.iteration = 1;
     searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
     clearMoveTimeCap();
+    if (gameState.strongStyle == 1) {
+        strong::strongPonder();
+        searchControl.ponderingNow = 0;
+        outputThinking("\n");
+        if (searchControl.stopSearch == 0) idleWhile(opponentStillToMove);
+        return;
+    }
 
     Move* moves = ponderState.moves;
     int* scores = ponderState.scores;

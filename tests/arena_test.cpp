@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/arena/openings.h"
 #include "tools/arena/referee.h"
 #include "tests/rownames.h"
 
@@ -46,8 +47,9 @@ Played playRound(const MatchConfig& config) {
 
 // Round 1 with the given engines named in order; a short clock keeps stalls short.
 Played playRound(bool bughouse, std::vector<std::pair<std::string, std::string>> engines, int baseMs = 3000,
-                 int maxMoves = 150, int maxPtells = 200) {
+                 int maxMoves = 150, int maxPtells = 200, std::vector<std::string> opening = {}) {
     MatchConfig config;
+    if (!opening.empty()) config.openings.push_back(opening);
     config.bughouse = bughouse;
     for (auto& [name, command] : engines) config.engines.push_back({command, name});
     config.baseMs = baseMs;
@@ -236,6 +238,58 @@ TEST(ArenaBughouse, TeamsSwapColoursInTheSecondRound) {
 }  // namespace
 
 namespace {
+
+struct BookLine {
+    const char* epd;
+    int maxPlies;
+    std::vector<std::string> moves;  // empty: no line reaches it
+};
+
+const BookLine BOOK_LINES[] = {
+    {"rnbqkb1r/pppp1ppp/5n2/4p3/2B1P3/2N5/PPPP1PPP/R1BQK1NR[] b KQkq - 3 3;", 6,
+     {"e2e4", "e7e5", "f1c4", "g8f6", "b1c3"}},
+    {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] w KQkq - 0 1", 6, {}},
+    // Holdings take a capture to reach: 1. e4 d5 2. exd5.
+    {"rnbqkbnr/ppp1pppp/8/3P4/8/8/PPPP1PPP/RNBQKBNR[P] b KQkq - 0 2", 6, {"e2e4", "d7d5", "e4d5"}},
+    // A white pawn on e5 with black to move needs five plies at least; none of three reaches it.
+    {"rnbqkbnr/pppppppp/8/4P3/8/8/PPPP1PPP/RNBQKBNR[] b KQkq - 0 1", 3, {}},
+};
+
+class ArenaBook : public testing::TestWithParam<BookLine> {};
+
+TEST_P(ArenaBook, FindsTheMovesThatReachThePosition) {
+    const BookLine& c = GetParam();
+    std::string error;
+    EXPECT_EQ(lineToPosition(c.epd, c.maxPlies, error), c.moves)
+        << c.epd << ": " << error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Arena, ArenaBook, testing::ValuesIn(BOOK_LINES));
+
+TEST(ArenaBook, UnreadableLinesAreRefusedWithAReason) {
+    for (const char* epd : {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN[] w KQkq -",
+                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[K] w KQkq -",
+                            "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR[] x KQkq -"}) {
+        std::string error;
+        EXPECT_TRUE(lineToPosition(epd, 6, error).empty()) << epd;
+        EXPECT_FALSE(error.empty()) << epd;
+    }
+}
+
+TEST(ArenaCrazyhouse, OpeningIsSentAsMovesInForceModeAndBothSidesPlayOn) {
+    Played p = playRound(false, {{"w", fakeEngine({"d1h5", "h5f7"})}, {"b", fakeEngine({"b8c6"})}}, 3000, 150, 200,
+                         {"e2e4", "e7e5", "f1c4", "g8f6"});
+    EXPECT_EQ(p.outcome.result, "1-0") << p.outcome.reason;
+    EXPECT_NE(p.outcome.record.find("1. e4 {3.0} 1... e5 {3.0} 2. Bc4 {3.0} 2... Nf6 {3.0} 3. Qh5"),
+              std::string::npos)
+        << p.outcome.record;
+    // The engine not to move waits in force mode and is told to go after the first move it receives.
+    const std::vector<std::string> toBlack = logged(p, "b", '>');
+    const std::vector<std::string> expected = {"force", "e2e4", "e7e5", "f1c4", "g8f6"};
+    EXPECT_NE(std::search(toBlack.begin(), toBlack.end(), expected.begin(), expected.end()), toBlack.end());
+    const std::vector<std::string> then = {"d1h5", "go"};
+    EXPECT_NE(std::search(toBlack.begin(), toBlack.end(), then.begin(), then.end()), toBlack.end());
+}
 
 std::size_t indexOf(const std::vector<std::string>& lines, const std::string& text) {
     return std::size_t(std::find(lines.begin(), lines.end(), text) - lines.begin());

@@ -420,3 +420,39 @@ TEST(PersonalityDeathTest, FileRunsAtTheNewGameAndLeavesThePlacementTables) {
 
 }  // namespace
 }  // namespace vantrel
+
+namespace vantrel {
+namespace {
+
+TEST(Commands, StyleChoosesTheSearchAndRefusesOtherWords) {
+    const struct {
+        const char* line;
+        int strong;
+        const char* reply;
+    } cases[] = {{"style strong", 1, ""},
+                 {"style classic", 0, ""},
+                 {"style fast", 1, "Error (style is classic or strong): style fast\n"},
+                 {"style", 1, "Error (style is classic or strong): style\n"},
+                 {"style Strong", 1, "Error (style is classic or strong): style Strong\n"}};
+    freshGame();
+    gameState.strongStyle = 1;
+    for (const auto& c : cases) {
+        if (c.reply[0] != '\0') gameState.strongStyle = 1;
+        EXPECT_EQ(run({c.line}), c.reply) << c.line;
+        EXPECT_EQ(gameState.strongStyle, c.strong) << c.line;
+    }
+    gameState.strongStyle = 0;
+}
+
+TEST(Commands, GreetingNamesTheStrongStyleOnly) {
+    freshGame();
+    gameState.xboardMode = 1;
+    EXPECT_EQ(run({"variant crazyhouse"}), "tellics kibitz Hello from Vantrel " VANTREL_VERSION_ID " \n");
+    EXPECT_EQ(run({"style strong", "variant crazyhouse"}),
+              "tellics kibitz Hello from Vantrel " VANTREL_VERSION_ID " Style: strong \n");
+    run({"style classic"});
+    gameState.xboardMode = 0;
+}
+
+}  // namespace
+}  // namespace vantrel

@@ -34,7 +34,9 @@ const Conversation CONVERSATIONS[] = {
       {"ptell moving on, my clock is low", ""}}},
     {"Sjeng",
      {{"ptell Hello! I am Sjeng and hope you enjoy playing with me.", "tellics ptell hi!\n"},
-      {"ptell Greetings.", ""},
+      {"e2e4", ""},
+      {"ptell Greetings.", ""},  // its answer to our greeting: greeted once a game
+      {"ptell Ok, I'm moving.", ""},
       {"ptell For help on some commands that I understand, ptell me 'help'", ""},
       {"ptell ---trades", ""},
       {"ptell Ok, I sit next move. Tell me when to go.", ""},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tools/arena/arenalog.h"
+#include "tools/arena/openings.h"
 #include "tools/arena/referee.h"
 
 using namespace vantrel::arena;
@@ -31,7 +32,10 @@ int usage() {
                  "  --log FILE           time-stamped log of every line (arena.log)\n"
                  "  --workdir DIR        run each engine in DIR/NAME\n"
                  "  --feature-timeout MS wait for an engine's protocol features (2000)\n"
-                 "  --ponder             let the engines think on their opponents' time\n");
+                 "  --ponder             let the engines think on their opponents' time\n"
+                 "  --openings FILE      crazyhouse: EPD positions; each is played twice, colours\n"
+                 "                       swapped, reached by moves from the start position\n"
+                 "  --first-opening N    start with the Nth position of the file (1)\n");
     return 2;
 }
 
@@ -66,6 +70,8 @@ int main(int argc, char** argv) {
     std::string logPath = "arena.log";
     std::string pgnPath;
     std::vector<std::string> names;
+    std::string bookPath;
+    long firstOpening = 1;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string option = argv[i];
@@ -84,6 +90,8 @@ int main(int argc, char** argv) {
         else if (option == "--pgn") pgnPath = argv[++i];
         else if (option == "--log") logPath = argv[++i];
         else if (option == "--workdir") config.workdir = argv[++i];
+        else if (option == "--openings") bookPath = argv[++i];
+        else if (option == "--first-opening" && readNumber(argv[i + 1], 1, 1000000, firstOpening)) ++i;
         else return usage();
     }
     const int engines = config.bughouse ? 4 : 2;
@@ -91,6 +99,25 @@ int main(int argc, char** argv) {
     for (int k = 0; k < engines; ++k)
         config.engines.push_back({argv[i + k], k < int(names.size()) ? names[std::size_t(k)] : ""});
     nameEngines(config);
+    if (!bookPath.empty()) {
+        if (config.bughouse) return usage();
+        std::vector<std::string> epd;
+        std::string error;
+        if (!vantrel::arena::readEpdFile(bookPath, epd, error)) {
+            std::fprintf(stderr, "vantrel-arena: %s\n", error.c_str());
+            return 1;
+        }
+        // Only the positions this match plays are turned into moves.
+        for (int pair = 0; pair < (config.games + 1) / 2; ++pair) {
+            const std::size_t k = std::size_t(firstOpening - 1 + pair) % epd.size();
+            std::vector<std::string> line = vantrel::arena::lineToPosition(epd[k], 6, error);
+            if (line.empty() && !error.empty()) {
+                std::fprintf(stderr, "vantrel-arena: %s:%zu: %s\n", bookPath.c_str(), k + 1, error.c_str());
+                return 1;
+            }
+            config.openings.push_back(std::move(line));
+        }
+    }
     std::string commandError;
     if (!resolveEngineCommands(config, commandError)) {
         std::fprintf(stderr, "vantrel-arena: %s\n", commandError.c_str());

@@ -31,12 +31,14 @@
 #include "position/setup.h"
 #include "search/hashtables.h"
 #include "search/search.h"
+#include "search/strong/strongroot.h"
 #include "search/think.h"
 
 namespace vantrel {
 namespace {
 
 constexpr const char* SJENG = "/usr/games/sjeng";
+constexpr int STRONG_BENCH_DEPTH = 11;
 
 struct BenchPosition {
     bool crazyhouse;
@@ -410,6 +412,29 @@ int main(int argc, char** argv) {
     }
     std::printf("\nNodes searched: %" PRIu64 "\n", totalNodes);
     std::printf("Nodes/second: %.0f\n", perSecond(totalNodes, totalMs));
+    std::fflush(stdout);
+
+    // The strong style on the same positions to one fixed depth in plies: a
+    // pure speed change of the strong search keeps this count too.
+    std::uint64_t strongNodes = 0;
+    double strongMs = 0;
+    for (const BenchPosition& p : POSITIONS) {
+        if (!setUp(p)) return 1;
+        searchParams.sd = STRONG_BENCH_DEPTH;
+        strong::startStrongGame();
+        gameState.strongStyle = 1;
+        const double start = nowMilliseconds();
+        Move m = MOVE_END;
+        {
+            Silence quiet;
+            think(m);
+        }
+        gameState.strongStyle = 0;
+        strongMs += nowMilliseconds() - start;
+        strongNodes += searchCounters.nodeCount + searchCounters.quiesceMoves;
+    }
+    std::printf("Strong style nodes searched: %" PRIu64 "\n", strongNodes);
+    std::printf("Strong style nodes/second: %.0f\n", perSecond(strongNodes, strongMs));
     std::fflush(stdout);
 
     if (!o.compare || access(SJENG, X_OK) != 0) return 0;

@@ -86,6 +86,7 @@ struct Seat {
     int pongsSeen = 0;     // the last "pong N" it sent
     int ptellsRelayed = 0;
     std::string lastMoveSent;
+    bool goAfterFirstMove = false;  // in force mode after the opening until its opponent moves
     ProtocolFaults faults;
 };
 
@@ -131,6 +132,7 @@ private:
     bool startEngines();
     void negotiateFeatures();
     void startPlay();
+    void playOpening();
     void awaitPongs(int number);
     void runUntilOver();
     void stopEngines();
@@ -256,6 +258,7 @@ void Game::startPlay() {
     // The clocks start only when every engine that can say so has taken in its set-up.
     awaitPongs(round);
     playing = true;
+    if (!config.bughouse && !config.openings.empty()) return playOpening();
     // White moves first on every board; black engines are black right after "new".
     for (int b = 0; b < boards && !over; ++b) {
         Seat& w = seatOf(b, WHITE);
@@ -263,6 +266,34 @@ void Game::startPlay() {
         send(w, "go");
         turnStart[b] = nowMs();
     }
+}
+
+// Both engines get the opening's moves in force mode; the one to move is
+// told to go, the other when its opponent's first move reaches it, which is
+// how interfaces start engines of either protocol from a given game.
+void Game::playOpening() {
+    Board& b = arenaBoards[0];
+    const std::vector<std::string>& line = config.openings[std::size_t((round - 1) / 2) % config.openings.size()];
+    for (int i = 0; i < seatCount(); ++i) send(seats[i], "force");
+    for (const std::string& text : line) {
+        const Move m = readMoveText(b, text);
+        if (!isMove(m)) return finish("*", "opening move " + text + " is not legal");
+        const Color mover = b.sideToMove;
+        std::string san = sanWithoutSuffix(b, m);
+        make(b, m);
+        if (inCheck(b, b.sideToMove)) san += "+";
+        moves.push_back({0, mover, (b.ply - 2) / 2 + 1, san, config.baseMs});
+        ++positionsSeen[b.hashKey ^ std::uint64_t(b.sideToMove)];
+        for (int i = 0; i < seatCount(); ++i) {
+            seats[i].lastMoveSent = text;
+            send(seats[i], (seats[i].usermove ? "usermove " : "") + text);
+        }
+    }
+    Seat& toMove = seatOf(0, b.sideToMove);
+    seatOf(0, otherColor(b.sideToMove)).goAfterFirstMove = true;
+    sendClocks(toMove);
+    send(toMove, "go");
+    turnStart[0] = nowMs();
 }
 
 void Game::awaitPongs(int number) {
@@ -450,6 +481,10 @@ void Game::handleMove(Seat& s, const std::string& text) {
     sendClocks(opponent);
     opponent.lastMoveSent = relay;
     send(opponent, (opponent.usermove ? "usermove " : "") + relay);
+    if (opponent.goAfterFirstMove) {
+        opponent.goAfterFirstMove = false;
+        send(opponent, "go");
+    }
     if (over) return;
 
     if (config.bughouse) {

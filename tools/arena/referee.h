@@ -32,6 +32,9 @@ struct MatchConfig {
     bool ponder = false;     // "hard" instead of "easy"
     std::string workdir;     // when set, each engine runs in workdir/NAME
     std::string pgnPath;     // game records are appended here when set
+    // Crazyhouse openings as coordinate moves from the start position; game
+    // pair k (rounds 2k+1 and 2k+2, colours swapped) plays openings[k % size].
+    std::vector<std::vector<std::string>> openings;
 };
 
 // Counts of protocol faults an engine showed in one game or a whole match.

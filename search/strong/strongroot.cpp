@@ -1,0 +1,270 @@
+#include "search/strong/strongroot.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "board/attacks.h"
+#include "board/clock.h"
+#include "board/enginecalls.h"
+#include "board/enginestate.h"
+#include "board/movesort.h"
+#include "position/legal.h"
+#include "position/makeunmake.h"
+#include "search/hashtables.h"
+#include "search/idle.h"
+#include "search/search.h"
+#include "search/strong/strongsearch.h"
+#include "search/strong/strongtune.h"
+#include "search/timecap.h"
+
+namespace vantrel::strong {
+
+namespace {
+
+double turnElapsed() { return nowMilliseconds() - GameBoard.moveStartTime; }
+
+void rootVariation(Move move) {
+    Move* row = searchStacks.pvTable[0];
+    const Move* below = searchStacks.pvTable[1];
+    const int n = std::min(searchStacks.pvLength[1], MAX_HEIGHT - 2);
+    row[0] = move;
+    for (int i = 0; i < n; ++i) row[i + 1] = below[i];
+    searchStacks.pvLength[0] = n + 1;
+}
+
+// One root move: the learned correction shifts its score and the child's window.
+int searchRootMove(Move m, int alpha, int beta, int depth, bool first) {
+    Board& b = SearchBoard;
+    make(b, m);
+    const int learned = probeLearn(b);
+    const bool givesCheck = inCheck(b, b.sideToMove) != 0;
+    const int newDepth = depth - 1 + (givesCheck ? 1 : 0);
+    int score;
+    if (first) {
+        score = learned - strongSearch(learned - beta, learned - alpha, newDepth, 1, true);
+    } else {
+        score = learned - strongSearch(learned - alpha - 1, learned - alpha, newDepth, 1, true);
+        if (score > alpha && score < beta && !searchControl.stopSearch)
+            score = learned - strongSearch(learned - beta, learned - alpha, newDepth, 1, true);
+    }
+    unmake(b);
+    return score;
+}
+
+// A mate either way needs no deeper look once the depth covers it.
+bool mateSettled(int score, int depth) {
+    if (score > -DECISIVE_SCORE && score < DECISIVE_SCORE) return false;
+    if (score == BLOCKABLE_MATE_SCORE) return false;
+    const int moves = (MATE_SCORE - std::abs(score)) / 10;
+    return depth >= 2 * moves + 2;
+}
+
+bool sittingAndRunning() { return partnerState.sitting == 1 && searchControl.stopSearch == 0; }
+
+}  // namespace
+
+StrongTime allotStrongTime() {
+    StrongTime t;
+    const int mine = SearchBoard.clockMs[SearchBoard.engineColor];
+    // "st": the fixed time of a move is all it gets, within the clock's cap.
+    if (clockState.fixedMoveMs > 0 && gameState.analyzeMode == 0) {
+        setMoveTimeCap(mine);
+        t.softMs = t.hardMs = std::min(double(clockState.fixedMoveMs), clockState.moveTimeCap);
+        return t;
+    }
+    if (searchParams.sd != 0 || gameState.analyzeMode == 1) {
+        setMoveTimeCap(mine);
+        t.softMs = t.hardMs = NO_TIME_LIMIT_MS;
+        return t;
+    }
+    if (gameState.crazyhouseMode == 0) {
+        // Bughouse is played on the partner's tempo: the budget is the classic one.
+        allocateTime();
+        t.hardMs = searchControl.moveTimeBudget;
+        t.softMs = t.hardMs / 2;
+        return t;
+    }
+    setMoveTimeCap(mine);
+    const double usable = std::max(0.0, double(mine) - CLOCK_RESERVE_MS);
+    t.softMs = usable / MOVES_TO_GO + INCREMENT_USED * clockState.incrementMs;
+    // The cap of the engine's own clock bounds every extension of the budget.
+    t.hardMs = std::min(t.softMs * HARD_LIMIT_FACTOR, clockState.moveTimeCap);
+    t.softMs = std::min(t.softMs, t.hardMs);
+    return t;
+}
+
+void startStrongGame() { clearStrongHistory(); }
+
+void strongRootSearch(Move& outMove, SearchResult& result) {
+    Board& b = SearchBoard;
+    SearchState& s = searchState;
+    int* scores = rootState.scores;
+
+    rootState.searchStartTime = rootState.lastThinkingTime = int(nowMilliseconds());
+    rootState.waitedForInput = false;
+    rootState.completedIterations = 0;
+    result.score = -INFINITE_SCORE;
+    b.inCheckAt[b.ply] = 0;
+
+    Move* list = searchStacks.moveStack[0];
+    const int n = legalMoves(b, list);
+    if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
+        outMove = list[0];
+        return;
+    }
+    if (n == 0) {
+        list[0] |= MOVE_END;
+        s.rootMoveIndex = 0;
+        outMove = list[0];
+        output("  0 -32000       0        0  #-0   \n");
+        waitForCommand();
+        rootState.waitedForInput = true;
+        return;
+    }
+    for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
+
+    // The table's move for the root goes first.
+    if (const HashEntry* entry = probeHash(b)) {
+        ++tt.hashHits;
+        for (int i = 0; i < n; ++i)
+            if (list[i] == entry->move) std::swap(list[0], list[i]);
+    }
+
+    const StrongTime budget = allotStrongTime();
+    searchControl.moveTimeBudget = budget.hardMs;
+    double softMs = budget.softMs;
+    prepareStrongRoot(b);
+    outMove = list[0];
+
+    int previousScore = 0;
+    Move previousBest = MOVE_END;
+    bool finished = true;
+    for (int depth = 1;; ++depth) {
+        if (depth > MAX_DEPTH) {
+            // A sitting engine keeps its search until the partner's news stops it.
+            if (partnerState.sitting == 1 && searchControl.ponderingNow == 0) idleWhile(sittingAndRunning);
+            break;
+        }
+        if (searchParams.sd != 0 && depth > std::max(1, searchParams.sd)) break;
+        if (depth > 1 && partnerState.sitting == 0 && turnElapsed() >= softMs * 0.6) break;
+        s.iteration = depth;
+        strongRootDepth = depth;
+        s.rootMoveIndex = 0;
+
+        // Aspiration: a window around the last score, widened on each failure.
+        int delta = ASPIRATION_WINDOW;
+        int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+        if (depth >= 4 && std::abs(previousScore) < DECISIVE_SCORE) {
+            alpha = std::max(previousScore - delta, -INFINITE_SCORE);
+            beta = std::min(previousScore + delta, INFINITE_SCORE);
+        }
+        int bestScore = -INFINITE_SCORE;
+        Move bestMove = MOVE_END;
+        for (;;) {
+            bestScore = -INFINITE_SCORE;
+            int a = alpha;
+            for (int i = 0; i < n; ++i) {
+                s.rootMoveIndex = i;
+                const int score = searchRootMove(list[i], a, beta, depth, i == 0);
+                if (searchControl.stopSearch) break;
+                scores[i] = score;
+                if (score > bestScore) {
+                    bestScore = score;
+                    if (score > a) {
+                        bestMove = list[i];
+                        rootVariation(list[i]);
+                        a = score;
+                        // A new best move is a result the engine may play, also one failing high.
+                        {
+                            outMove = list[i];
+                            result.score = score;
+                            printThinking(score);
+                        }
+                    }
+                }
+                if (score >= beta) break;
+            }
+            if (searchControl.stopSearch) break;
+            if (bestScore <= alpha && alpha > -INFINITE_SCORE) {
+                alpha = std::max(bestScore - delta, -INFINITE_SCORE);
+                // The score dropped: this move deserves more of the clock.
+                softMs = std::min(budget.hardMs, softMs * 1.5);
+            } else if (bestScore >= beta && beta < INFINITE_SCORE) {
+                beta = std::min(bestScore + delta, INFINITE_SCORE);
+                // Keep the failing-high move first for the re-search.
+                for (int i = 0; i < n; ++i)
+                    if (list[i] == bestMove) {
+                        std::swap(list[0], list[i]);
+                        std::swap(scores[0], scores[i]);
+                    }
+            } else {
+                break;
+            }
+            delta *= 2;
+            if (delta > 1000) alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+        }
+        if (searchControl.stopSearch) {
+            finished = false;
+            break;
+        }
+
+        outMove = bestMove;
+        result.score = bestScore;
+        rootState.completedIterations = depth;
+        // Root moves in the order of their scores; the best stays first.
+        sortByScoreDescending(list, scores, n);
+        for (int i = 0; i < n; ++i)
+            if (list[i] == bestMove && i != 0) {
+                std::swap(list[0], list[i]);
+                std::swap(scores[0], scores[i]);
+            }
+
+        // A changed mind or a falling score earns time; a settled one saves it.
+        if (depth >= 5 && isMove(previousBest) && bestMove != previousBest) softMs = std::min(budget.hardMs, softMs * 1.4);
+        if (depth >= 5 && bestScore < previousScore - 40) softMs = std::min(budget.hardMs, softMs * 1.3);
+        previousBest = bestMove;
+        previousScore = bestScore;
+
+        if (mateSettled(bestScore, depth) && gameState.analyzeMode == 0 &&
+            (partnerState.sitting == 0 || searchControl.ponderingNow == 1))
+            break;
+        if (partnerState.sitting == 0 && turnElapsed() >= softMs) break;
+    }
+
+    s.iteration = std::max(1, s.iteration);
+    searchControl.stopSearch = 1;
+    if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
+        printThinking(result.score);
+        sendSummary(outMove, result.score);
+    }
+    if ((gameState.analyzeMode == 1 || gameState.forceMode == 1) && finished) waitForCommand();
+}
+
+void strongPonder() {
+    Board& b = SearchBoard;
+    searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+    prepareStrongRoot(b);
+    Move* list = searchStacks.moveStack[0];
+    int* scores = rootState.scores;
+    const int n = legalMoves(b, list);
+    for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
+    for (int depth = 1; depth <= MAX_DEPTH && searchControl.stopSearch == 0; ++depth) {
+        searchState.iteration = depth;
+        strongRootDepth = depth;
+        // The same pondering line as the classic search, from the sixth iteration on.
+        if (depth > 5 && n > 0) {
+            char moveText[MOVE_TEXT_SIZE];
+            moveToText(list[0], moveText);
+            char line[128];
+            std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], depth, depth);
+            outputThinking(line);
+        }
+        for (int i = 0; i < n && searchControl.stopSearch == 0; ++i) {
+            const int score = searchRootMove(list[i], -INFINITE_SCORE, INFINITE_SCORE, depth, true);
+            if (searchControl.stopSearch == 0) scores[i] = score;
+        }
+        if (searchControl.stopSearch == 0) sortByScoreDescending(list, scores, n);
+    }
+}
+
+}  // namespace vantrel::strong

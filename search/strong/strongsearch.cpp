@@ -1,0 +1,484 @@
+#include "search/strong/strongsearch.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "board/attacks.h"
+#include "board/enginecalls.h"
+#include "board/enginestate.h"
+#include "board/movegen.h"
+#include "position/exchange.h"
+#include "position/makeunmake.h"
+#include "search/hashtables.h"
+#include "search/movecheck.h"
+#include "search/search.h"
+#include "search/strong/strongeval.h"
+#include "search/strong/strongtune.h"
+
+namespace vantrel::strong {
+
+StrongHistory strongHistory;
+int strongRootDepth = 1;
+int strongRootPly = 1;
+
+namespace {
+
+// Scores of the moves of each height's list, beside searchStacks.moveStack.
+int moveScores[MAX_HEIGHT][MOVE_LIST_CAPACITY];
+// Key of the position at each height, and whether a null move led to it.
+std::uint64_t keyStack[MAX_HEIGHT + 1];
+bool nullLedTo[MAX_HEIGHT + 1];
+// Reductions by depth and move number, filled once.
+int lmrTable[64][64];
+bool lmrReady = false;
+
+constexpr int REPETITION_LOOKBACK = 40;  // plies of the game searched for a repetition
+constexpr int HEIGHT_LIMIT = MAX_HEIGHT - 4;
+
+void buildLmrTable() {
+    for (int d = 1; d < 64; ++d)
+        for (int m = 1; m < 64; ++m) lmrTable[d][m] = int(std::log(double(d)) * std::log(double(m)) / LMR_DIVISOR);
+    lmrReady = true;
+}
+
+bool isCapture(const Board& b, Move m) {
+    if (b.pieceOn[moveTo(m)] != 0) return true;
+    return movePiece(m) == PAWN && !isDrop(m) && moveTo(m) == b.epSquare;
+}
+bool isQuiet(const Board& b, Move m) { return !isCapture(b, m) && movePromotion(m) == 0; }
+
+int& historyOf(Color c, Move m) { return strongHistory.history[c][movePiece(m)][moveTo(m)][isDrop(m) ? 1 : 0]; }
+
+void addHistory(Color c, Move m, int bonus) {
+    int& h = historyOf(c, m);
+    h += bonus - h * std::abs(bonus) / HISTORY_LIMIT;
+}
+
+// Score of a mate found at a node: the classic's convention, so that scores
+// from either style mean the same to the table and to the partner logic.
+int matedScore(const Board& b, bool inCheckNow) {
+    if (inCheckNow) {
+        if (gameState.crazyhouseMode == 1 || checkIsUnblockable(b)) return matedHoldingsBonus() - MATE_SCORE;
+        return BLOCKABLE_MATE_SCORE;
+    }
+    // Stalemate draws a crazyhouse game; in bughouse pieces may still come.
+    return gameState.crazyhouseMode == 1 ? 0 : BLOCKABLE_MATE_SCORE;
+}
+
+int adjustMate(int best) { return best <= -DECISIVE_SCORE && best != BLOCKABLE_MATE_SCORE ? best + 10 : best; }
+
+// A checking piece that the opponent cannot simply take keeps the check worth a ply.
+bool checkIsSafe(const Board& b, Move m) {
+    const Square to = moveTo(m);
+    const Color mover = otherColor(b.sideToMove), defender = b.sideToMove;
+    const int theirs = b.attackCount[defender][to];
+    if (theirs == 0) return true;
+    return b.attackCount[mover][to] >= theirs;
+}
+
+// Moves of one node in the order they are tried: the table's move, winning
+// captures, killers and the counter move, quiet moves by history, losing captures.
+struct MovePicker {
+    enum Phase { TABLE_MOVE, CAPTURES, KILLERS, QUIETS, BAD_CAPTURES, EVASIONS, DONE };
+    Board& b;
+    Move* list;
+    int* scores;
+    Move ttMove;
+    Move special[3] = {MOVE_END, MOVE_END, MOVE_END};
+    int phase;
+    int captureCount = 0, quietEnd = 0, next = 0, specialIndex = 0, badIndex = 0;
+    bool evasionsOnly = false;  // in check: one list of every evasion, nothing else
+
+    MovePicker(Board& board, int height, Move tableMove, bool evading)
+        : b(board), list(searchStacks.moveStack[height]), scores(moveScores[height]), ttMove(tableMove),
+          phase(TABLE_MOVE) {
+        if (evading) {
+            int n = generateEvasionCaptures(b, list);
+            n += generateEvasionBlocks(b, list + n);
+            for (int i = 0; i < n; ++i) {
+                const Move m = list[i];
+                scores[i] = isCapture(b, m) ? 100000 + 10 * BOARD_VALUE[b.pieceOn[moveTo(m)]] - BOARD_VALUE[movePiece(m)]
+                                            : historyOf(b.sideToMove, m);
+            }
+            quietEnd = n;
+            evasionsOnly = true;
+        }
+        const Color c = b.sideToMove;
+        special[0] = strongHistory.killers[height][0];
+        special[1] = strongHistory.killers[height][1];
+        const Move last = b.moveHistory[b.ply - 1];
+        if (!nullLedTo[height] && b.ply > 1 && isMove(last))
+            special[2] = strongHistory.counterMove[c][movePiece(last)][moveTo(last)];
+    }
+
+    // The best-scored move of [from, to), swapped to from.
+    Move pickBest(int from, int to) {
+        int best = from;
+        for (int i = from + 1; i < to; ++i)
+            if (scores[i] > scores[best]) best = i;
+        std::swap(list[from], list[best]);
+        std::swap(scores[from], scores[best]);
+        return list[from];
+    }
+
+    bool isSpecial(Move m) const { return m == special[0] || m == special[1] || m == special[2]; }
+
+    Move nextMove() {
+        for (;;) {
+            switch (phase) {
+            case TABLE_MOVE:
+                phase = evasionsOnly ? EVASIONS : CAPTURES;
+                if (isMove(ttMove)) return ttMove;
+                break;
+            case EVASIONS:
+                while (next < quietEnd) {
+                    const Move m = pickBest(next, quietEnd);
+                    ++next;
+                    if (m != ttMove) return m;
+                }
+                phase = DONE;
+                break;
+            case CAPTURES:
+                if (next == 0 && captureCount == 0) {
+                    captureCount = generateCaptures(b, list);
+                    for (int i = 0; i < captureCount; ++i) {
+                        const Move m = list[i];
+                        const int victim = b.pieceOn[moveTo(m)];
+                        const int see = victim != 0 ? staticExchange(b, b.sideToMove, m) : 150;
+                        scores[i] = see >= 0 ? 100000 + see * 8 + BOARD_VALUE[victim] : see;
+                        if (movePromotion(m) == QUEEN) scores[i] += 50000;
+                    }
+                    next = 0;
+                }
+                while (next < captureCount) {
+                    const Move m = pickBest(next, captureCount);
+                    if (scores[next] < 0) break;  // the losing ones wait for the end
+                    ++next;
+                    if (m != ttMove) return m;
+                }
+                badIndex = next;
+                phase = KILLERS;
+                break;
+            case KILLERS:
+                while (specialIndex < 3) {
+                    const Move m = special[specialIndex++];
+                    if (!isMove(m) || m == ttMove) continue;
+                    bool seen = false;
+                    for (int k = 0; k < specialIndex - 1; ++k) seen |= special[k] == m;
+                    if (seen || !isPseudoLegalMove(b, m) || !isQuiet(b, m)) continue;
+                    return m;
+                }
+                phase = QUIETS;
+                {
+                    const int n = generateQuietMoves(b, list + captureCount);
+                    quietEnd = captureCount + n;
+                    const Color c = b.sideToMove;
+                    for (int i = captureCount; i < quietEnd; ++i) scores[i] = historyOf(c, list[i]);
+                    next = captureCount;
+                }
+                break;
+            case QUIETS:
+                while (next < quietEnd) {
+                    const Move m = pickBest(next, quietEnd);
+                    ++next;
+                    if (m != ttMove && !isSpecial(m)) return m;
+                }
+                phase = BAD_CAPTURES;
+                break;
+            case BAD_CAPTURES:
+                while (badIndex < captureCount) {
+                    const Move m = list[badIndex++];
+                    if (m != ttMove) return m;
+                }
+                phase = DONE;
+                break;
+            default: return MOVE_END;
+            }
+        }
+    }
+};
+
+bool hasPiecesBesidePawns(const Board& b, Color c) {
+    const Bitboard own = b.occupied[c];
+    if (own & (b.pieceBits[KNIGHT] | b.pieceBits[BISHOP] | b.pieceBits[ROOK] | b.pieceBits[QUEEN])) return true;
+    return b.holdings[c][KNIGHT] + b.holdings[c][BISHOP] + b.holdings[c][ROOK] + b.holdings[c][QUEEN] > 0;
+}
+
+void updatePv(int height, Move m) {
+    Move* row = searchStacks.pvTable[height];
+    const Move* below = searchStacks.pvTable[height + 1];
+    const int n = std::min(searchStacks.pvLength[height + 1], MAX_HEIGHT - 2);
+    row[0] = m;
+    for (int i = 0; i < n; ++i) row[i + 1] = below[i];
+    searchStacks.pvLength[height] = n + 1;
+}
+
+void storeResult(int depth, Move move, int score, int alpha, int beta) {
+    storeHash(SearchBoard, std::clamp(depth * ONE_PLY, 0, MAX_STORED_DEPTH), move, score, alpha, beta);
+}
+
+}  // namespace
+
+void clearStrongHistory() { std::memset(&strongHistory, 0, sizeof strongHistory); }
+
+void ageStrongHistory() {
+    for (auto& c : strongHistory.history)
+        for (auto& p : c)
+            for (auto& s : p)
+                for (int& h : s) h /= 2;
+    for (auto& k : strongHistory.killers) k[0] = k[1] = MOVE_END;
+}
+
+void prepareStrongRoot(const Board& b) {
+    strongRootPly = b.ply;
+    keyStack[0] = b.hashKey;
+    nullLedTo[0] = nullLedTo[1] = false;
+}
+
+bool isRepetition(const Board& b, int height) {
+    const std::uint64_t key = b.hashKey;
+    // Within the line searched, a null move breaks the chain.
+    for (int h = height - 2; h >= 0; h -= 2) {
+        if (nullLedTo[h + 1] || nullLedTo[h + 2]) return false;
+        if (keyStack[h] == key) return true;
+    }
+    // Then the game's own positions before the root with the same side to move.
+    const int ply = strongRootPly + height;
+    for (int q = ply - 2; q >= 1 && ply - q <= REPETITION_LOOKBACK + height; q -= 2)
+        if (q < strongRootPly && b.undo[q].savedHashKey == key) return true;
+    return false;
+}
+
+int strongQuiesce(int alpha, int beta, int height, int qply) {
+    Board& b = SearchBoard;
+    pollInputDuringSearch();
+    ++searchCounters.nodeCount;
+    searchStacks.pvLength[height] = 0;
+    if (searchControl.stopSearch) return 0;
+    keyStack[height] = b.hashKey;
+    const bool evading = inCheck(b, b.sideToMove) != 0;
+    if (height >= HEIGHT_LIMIT) return evaluate(b);
+
+    int best = -INFINITE_SCORE;
+    if (!evading) {
+        best = evaluate(b);
+        if (best >= beta) return best;
+        if (best > alpha) alpha = best;
+    }
+    ++searchCounters.quiesceCount;
+
+    Move* list = searchStacks.moveStack[height];
+    int* scores = moveScores[height];
+    int n;
+    if (evading) {
+        n = generateEvasionCaptures(b, list);
+        n += generateEvasionBlocks(b, list + n);
+        for (int i = 0; i < n; ++i) scores[i] = isCapture(b, list[i]) ? BOARD_VALUE[b.pieceOn[moveTo(list[i])]] : 0;
+    } else {
+        n = generateCaptures(b, list);
+        int kept = 0;
+        const int standPat = best;
+        for (int i = 0; i < n; ++i) {
+            const Move m = list[i];
+            const int victim = b.pieceOn[moveTo(m)];
+            // A captured piece leaves the board and enters the capturer's hand.
+            const int gain = victim != 0 ? BOARD_VALUE[victim] + HAND_VALUE[victim] : 2 * BOARD_VALUE[PAWN];
+            if (movePromotion(m) == 0 && standPat + gain + QS_DELTA_MARGIN <= alpha) continue;
+            const int see = victim != 0 ? staticExchange(b, b.sideToMove, m) : 100;
+            if (see < 0) continue;
+            list[kept] = m;
+            scores[kept++] = see * 8 + BOARD_VALUE[victim];
+        }
+        n = kept;
+        // Checking drops and contact checks next to the king decide drop games.
+        if (qply < QS_CHECK_DROP_PLIES) {
+            const int checks = generateContactChecks(b, list + n);
+            for (int i = n; i < n + checks; ++i) scores[i] = -1;
+            n += checks;
+        }
+    }
+
+    int legal = 0;
+    for (int i = 0; i < n; ++i) {
+        int bestIndex = i;
+        for (int j = i + 1; j < n; ++j)
+            if (scores[j] > scores[bestIndex]) bestIndex = j;
+        std::swap(list[i], list[bestIndex]);
+        std::swap(scores[i], scores[bestIndex]);
+        const Move m = list[i];
+        make(b, m);
+        if (inCheck(b, otherColor(b.sideToMove))) {
+            unmake(b);
+            continue;
+        }
+        ++legal;
+        nullLedTo[height + 1] = false;
+        const int score = -strongQuiesce(-beta, -alpha, height + 1, qply + 1);
+        unmake(b);
+        if (searchControl.stopSearch) return 0;
+        if (score > best) {
+            best = score;
+            if (score > alpha) {
+                alpha = score;
+                updatePv(height, m);
+            }
+            if (score >= beta) break;
+        }
+    }
+    if (evading && legal == 0) return adjustMate(matedScore(b, true));
+    return adjustMate(best);
+}
+
+int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
+    Board& b = SearchBoard;
+    if (depth <= 0) return strongQuiesce(alpha, beta, height, 0);
+    pollInputDuringSearch();
+    ++searchCounters.nodeCount;
+    searchStacks.pvLength[height] = 0;
+    if (searchControl.stopSearch) return 0;
+    if (!lmrReady) buildLmrTable();
+    keyStack[height] = b.hashKey;
+    if (isRepetition(b, height)) return 0;
+    if (height >= HEIGHT_LIMIT) return evaluate(b);
+
+    const Color stm = b.sideToMove;
+    const bool pvNode = beta - alpha > 1;
+    const bool evading = inCheck(b, stm) != 0;
+    const int origAlpha = alpha;
+
+    // Step 1. The table: a cutoff off the principal line, and the move to try first.
+    Move ttMove = MOVE_END;
+    if (const HashEntry* entry = probeHash(b)) {
+        ++tt.hashHits;
+        const int score = entry->score;
+        if (!pvNode && entry->depth >= depth * ONE_PLY) {
+            if (entry->bound() == BOUND_EXACT) return score;
+            if (entry->bound() == BOUND_LOWER && score >= beta) return score;
+            if (entry->bound() == BOUND_UPPER && score <= alpha) return score;
+        }
+        if (isMove(entry->move) && isPseudoLegalMove(b, entry->move)) ttMove = entry->move;
+    }
+
+    const int staticEval = evading ? -INFINITE_SCORE : evaluate(b);
+
+    if (!pvNode && !evading) {
+        // Step 2. Reverse futility: far above beta with little depth left.
+        if (depth <= REVERSE_FUTILITY_DEPTH && staticEval - REVERSE_FUTILITY_MARGIN * depth >= beta &&
+            std::abs(beta) < DECISIVE_SCORE)
+            return staticEval;
+        // Step 3. Razoring: far below alpha, let the quiescence search confirm it.
+        if (depth <= RAZOR_DEPTH && staticEval + RAZOR_MARGIN * depth <= alpha) {
+            const int score = strongQuiesce(alpha, alpha + 1, height, 0);
+            if (score <= alpha) return score;
+        }
+        // Step 4. Null move: even passing keeps the score above beta.
+        if (allowNull && depth >= NULL_MOVE_MIN_DEPTH && staticEval >= beta && hasPiecesBesidePawns(b, stm)) {
+            const int r = NULL_MOVE_BASE_REDUCTION + depth / 4;
+            makeNullMove(b);
+            nullLedTo[height + 1] = true;
+            const int score = -strongSearch(-beta, -beta + 1, depth - 1 - r, height + 1, false);
+            unmakeNullMove(b);
+            nullLedTo[height + 1] = false;
+            if (searchControl.stopSearch) return 0;
+            if (score >= beta) return score >= DECISIVE_SCORE ? beta : score;
+        }
+    }
+
+    // Step 5. The moves.
+    MovePicker picker(b, height, ttMove, evading);
+    int best = -INFINITE_SCORE;
+    Move bestMove = MOVE_END;
+    int legal = 0, quietsTried = 0;
+    bool pruned = false;
+    Move quietsSearched[64];
+    int quietCount = 0;
+
+    for (Move m = picker.nextMove(); isMove(m); m = picker.nextMove()) {
+        const bool quiet = isQuiet(b, m);
+        const bool special = m == ttMove || picker.isSpecial(m);
+        make(b, m);
+        if (inCheck(b, stm)) {
+            unmake(b);
+            continue;
+        }
+        ++legal;
+        const bool givesCheck = inCheck(b, b.sideToMove) != 0;
+
+        // Step 6. Pruning of quiet moves late in the list, once a move stands.
+        if (!pvNode && !evading && quiet && !givesCheck && best > -DECISIVE_SCORE) {
+            if (depth <= LMP_DEPTH && quietsTried >= LMP_BASE + depth * depth) {
+                unmake(b);
+                pruned = true;
+                continue;
+            }
+            if (depth <= FUTILITY_DEPTH && staticEval + FUTILITY_MARGIN * depth <= alpha && !special) {
+                unmake(b);
+                pruned = true;
+                continue;
+            }
+        }
+        if (quiet) ++quietsTried;
+
+        // Step 7. Extensions: a check the opponent cannot simply take, drops included.
+        int newDepth = depth - 1;
+        if (givesCheck && height < 2 * strongRootDepth && checkIsSafe(b, m)) ++newDepth;
+
+        // Step 8. Late-move reductions for quiet moves, then the null-window probe.
+        nullLedTo[height + 1] = false;
+        int score;
+        if (legal == 1) {
+            score = -strongSearch(-beta, -alpha, newDepth, height + 1, true);
+        } else {
+            int r = 0;
+            if (depth >= LMR_MIN_DEPTH && legal > LMR_MIN_MOVES && quiet && !givesCheck && !evading && !special) {
+                r = lmrTable[std::min(depth, 63)][std::min(legal, 63)];
+                if (pvNode) --r;
+                r -= historyOf(stm, m) / 6000;
+                r = std::clamp(r, 0, newDepth - 1);
+            }
+            score = -strongSearch(-alpha - 1, -alpha, newDepth - r, height + 1, true);
+            if (score > alpha && r > 0) score = -strongSearch(-alpha - 1, -alpha, newDepth, height + 1, true);
+            if (score > alpha && score < beta && pvNode)
+                score = -strongSearch(-beta, -alpha, newDepth, height + 1, true);
+        }
+        unmake(b);
+        if (searchControl.stopSearch) return 0;
+        if (quiet && quietCount < 64) quietsSearched[quietCount++] = m;
+
+        if (score > best) {
+            best = score;
+            bestMove = m;
+            if (score > alpha) {
+                alpha = score;
+                updatePv(height, m);
+            }
+        }
+        if (best >= beta) {
+            // Step 9. A refutation teaches the ordering.
+            if (quiet) {
+                const int bonus = std::min(depth * depth * 16, 4000);
+                addHistory(stm, m, bonus);
+                for (int i = 0; i < quietCount - 1; ++i) addHistory(stm, quietsSearched[i], -bonus);
+                Move* k = strongHistory.killers[height];
+                if (k[0] != m) {
+                    k[1] = k[0];
+                    k[0] = m;
+                }
+                const Move last = b.moveHistory[b.ply - 1];
+                if (!nullLedTo[height] && b.ply > 1 && isMove(last))
+                    strongHistory.counterMove[stm][movePiece(last)][moveTo(last)] = m;
+            }
+            break;
+        }
+    }
+
+    // Step 10. No move stood: mate, stalemate, or only pruned moves.
+    if (legal == 0) best = matedScore(b, evading);
+    else if (best == -INFINITE_SCORE && pruned) best = alpha;
+    best = adjustMate(best);
+    storeResult(depth, bestMove, best, origAlpha, beta);
+    return best;
+}
+
+}  // namespace vantrel::strong

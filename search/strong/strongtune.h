@@ -1,0 +1,72 @@
+// The strong style's tunable numbers, in one place. Each says which match
+// set it; values without a match are the first guesses the matches started
+// from and are marked so. Depths here are in plies. "Self-play" below means
+// tools/match at 10 s a side, book positions twice with colours swapped, the
+// changed engine against the one before the change; scores with 95% margins.
+#pragma once
+
+namespace vantrel::strong {
+
+// --- Evaluation: material (centipawns) ----------------------------------
+// Pieces on the board and in hand, pawn first, indexed by PieceType.
+inline constexpr int BOARD_VALUE[7] = {0, 100, 330, 290, 300, 560, 0};  // first guess
+inline constexpr int HAND_VALUE[7] = {0, 150, 390, 360, 340, 620, 0};   // first guess
+
+// --- Evaluation: king safety ---------------------------------------------
+// Danger units for each enemy attack on a square next to the king, for a
+// square next to the king the enemy attacks more often than we defend it,
+// and per piece the enemy holds (so that a full hand is felt before it lands).
+inline constexpr int ZONE_ATTACK = 6;            // first guess
+inline constexpr int ZONE_WEAK = 10;             // first guess
+inline constexpr int HAND_DANGER[7] = {0, 4, 12, 14, 10, 20, 0};  // first guess
+// Per empty square from which a held piece would drop with check: squares
+// we do not defend count fully, defended ones a quarter.
+inline constexpr int DROP_CHECK[7] = {0, 10, 18, 22, 12, 24, 0};  // first guess
+// Own pawns in front of the king shelter it from drops next to it.
+inline constexpr int SHELTER_PAWN = 8;  // first guess
+// penalty = danger * danger / KING_DANGER_DIVISOR, at most KING_DANGER_CAP.
+// Self-play, divisor 25 against 40: 52.5% +- 9.7 in 100 games, not shown to help; 40 stays.
+inline constexpr int KING_DANGER_DIVISOR = 40;
+inline constexpr int KING_DANGER_CAP = 1500;    // first guess
+// A king that leaves its first rank in a drop game walks into the drops.
+inline constexpr int KING_RANK_PENALTY[8] = {0, 40, 110, 180, 240, 280, 300, 300};  // first guess
+
+// --- Evaluation: activity --------------------------------------------------
+inline constexpr int CONTROL_WEIGHT = 3;   // per attack balance on the centre files, first guess
+inline constexpr int ENEMY_ZONE_CONTROL = 4;  // per own attack next to the enemy king, first guess
+inline constexpr int UNDEVELOPED_MINOR = 15;  // knight or bishop on its first square, first guess
+inline constexpr int TEMPO = 25;              // the side to move, first guess
+
+// --- Search ----------------------------------------------------------------
+inline constexpr int MAX_DEPTH = 60;
+inline constexpr int ASPIRATION_WINDOW = 40;       // first guess
+inline constexpr int NULL_MOVE_MIN_DEPTH = 2;      // first guess
+inline constexpr int NULL_MOVE_BASE_REDUCTION = 3; // plies, plus depth / 4; first guess
+inline constexpr int RAZOR_DEPTH = 2;              // first guess
+inline constexpr int RAZOR_MARGIN = 500;           // first guess
+inline constexpr int FUTILITY_DEPTH = 6;           // first guess
+inline constexpr int FUTILITY_MARGIN = 150;        // per ply, first guess
+inline constexpr int REVERSE_FUTILITY_DEPTH = 6;   // first guess
+inline constexpr int REVERSE_FUTILITY_MARGIN = 140;  // per ply, first guess
+inline constexpr int LMP_DEPTH = 6;                // late-move pruning up to this depth, first guess
+inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE + depth * depth, first guess
+inline constexpr int LMR_MIN_DEPTH = 3;            // first guess
+inline constexpr int LMR_MIN_MOVES = 3;            // moves searched before reductions start, first guess
+// Reduction = log(depth) * log(moves) / divisor. Self-play, 1.6 against 2.0:
+// 56.0% +- 9.7 and 59.5% +- 9.6 in two runs of 100 games, together 115-1-84,
+// 57.8% +- 6.8 in 200 games (+54 Elo); 1.6 stays.
+inline constexpr double LMR_DIVISOR = 1.6;
+inline constexpr int QS_DELTA_MARGIN = 150;        // first guess
+// Quiescence plies that try contact checks and checking drops. Self-play,
+// none against one: 43.0% +- 9.7 in 100 games (-49 Elo, 95%: -121 to +19); one stays.
+inline constexpr int QS_CHECK_DROP_PLIES = 1;
+inline constexpr int HISTORY_LIMIT = 16000;
+
+// --- Time (fractions of the remaining clock; the clock's own cap bounds all) ---
+// Soft budget = clock / MOVES_TO_GO + .... Self-play, 40 against 30: 48.5% +- 9.6
+// in 100 games, not shown to help; 30 stays.
+inline constexpr int MOVES_TO_GO = 30;
+inline constexpr double INCREMENT_USED = 0.8;    // ... + this share of the increment, first guess
+inline constexpr int HARD_LIMIT_FACTOR = 4;      // hard budget = soft * factor, at most the cap; first guess
+
+}  // namespace vantrel::strong

@@ -278,6 +278,8 @@ Rate thinkFor(const BenchPosition& p, double ms) {
     Rate r;
     if (!setUp(p)) return r;
     searchParams.sd = 0;
+    // An hour on both clocks: the clock's cap of a move must not cut the pinned budget.
+    for (Color c : {WHITE, BLACK}) setClock(GameBoard, c, 3600 * 1000);
     pinnedBudgetMs = ms;
     searchState.nodeObserver = pinBudget;
     const double start = nowMilliseconds();

@@ -145,7 +145,9 @@ TEST(LargeHands, ABughouseSearchWithFullHandsGivesALegalMove) {
         for (PieceType t = PAWN; t <= QUEEN; ++t) setHoldingCount(GameBoard, c, t, MAX_HOLDING);
     const Move m = parseMove(GameBoard, moveWord.c_str());
     EXPECT_TRUE(isMove(m) && isLegalMove(GameBoard, m)) << moveWord;
-    EXPECT_EQ(engine.exchange("undo\nforce\nzzstill-here\n"), "Illegal move: zzstill-here\n");
+    // force first: an undo that gives the engine the move again starts a search,
+    // whose summary would race the lines after it on a loaded machine.
+    EXPECT_EQ(engine.exchange("force\nundo\nzzstill-here\n"), "Illegal move: zzstill-here\n");
     EXPECT_EQ(engine.quit(), 0);
     EXPECT_EQ(engine.stderrText(), "");
 }

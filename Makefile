@@ -42,7 +42,11 @@ test:
 
 # The whole suite once more as one process, in its own order: a test that
 # leaves engine-wide state behind, or needs another's, fails here.
-test-one-process: test
+# It builds what make test builds, without running the suite a second time.
+test-one-process:
+	@tools/prerequisites test
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ./vantrel-tests --gtest_brief=1
 
 # The game modes read their configuration from tests/data/bench-config, which

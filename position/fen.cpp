@@ -18,18 +18,6 @@ namespace {
 // passes every check, so a refused set-up leaves the game as it was.
 Board candidate;
 
-PieceType pieceOfLetter(char c) {
-    switch (std::tolower(static_cast<unsigned char>(c))) {
-    case 'p': return PAWN;
-    case 'r': return ROOK;
-    case 'n': return KNIGHT;
-    case 'b': return BISHOP;
-    case 'q': return QUEEN;
-    case 'k': return KING;
-    default: return EMPTY;
-    }
-}
-
 Color colorOfLetter(char c) { return std::isupper(static_cast<unsigned char>(c)) ? WHITE : BLACK; }
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -194,6 +182,18 @@ int materialOf(const Board& b, const PositionSetup& s) {
 }
 
 }  // namespace
+
+PieceType pieceOfLetter(char c) {
+    switch (std::tolower(static_cast<unsigned char>(c))) {
+    case 'p': return PAWN;
+    case 'r': return ROOK;
+    case 'n': return KNIGHT;
+    case 'b': return BISHOP;
+    case 'q': return QUEEN;
+    case 'k': return KING;
+    default: return EMPTY;
+    }
+}
 
 const char* readFen(const char* text, PositionSetup& setup) {
     PositionSetup s;

@@ -18,6 +18,9 @@ struct PositionSetup {
     int epSquare = NO_EP;
 };
 
+// The piece a FEN letter names, either colour (EMPTY for any other character).
+PieceType pieceOfLetter(char c);
+
 // Reads "BOARD[HAND] SIDE CASTLING EP [HALFMOVES [MOVE]]", the hand either in
 // brackets after the board or as a ninth rank after a slash ("-" or nothing
 // for empty hands). Castling takes KQkq (or the corner files HAha). Returns

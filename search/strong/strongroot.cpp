@@ -12,6 +12,7 @@
 #include "position/makeunmake.h"
 #include "search/hashtables.h"
 #include "search/idle.h"
+#include "search/root.h"
 #include "search/search.h"
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
@@ -118,7 +119,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
         list[0] |= MOVE_END;
         s.rootMoveIndex = 0;
         outMove = list[0];
-        output("  0 -32000       0        0  #-0   \n");
+        outputThinking("  0 -32000       0        0  #-0   \n");
         waitForCommand();
         rootState.waitedForInput = true;
         return;

@@ -8,6 +8,7 @@
 #include "board/tables.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
+#include "position/fen.h"
 #include "position/params.h"
 #include "position/setup.h"
 #include "tools/arena/movetext.h"
@@ -27,18 +28,6 @@ struct Target {
 
 Board walkBoard;  // about 370 KB: static, never on the stack
 Move walkLists[MAX_BOOK_PLIES][MOVE_LIST_CAPACITY];
-
-PieceType pieceOfLetter(char c) {
-    switch (std::tolower(static_cast<unsigned char>(c))) {
-    case 'p': return PAWN;
-    case 'r': return ROOK;
-    case 'n': return KNIGHT;
-    case 'b': return BISHOP;
-    case 'q': return QUEEN;
-    case 'k': return KING;
-    default: return EMPTY;
-    }
-}
 
 bool readTarget(const std::string& epd, Target& t, std::string& error) {
     std::size_t i = epd.find_first_not_of(" \t");

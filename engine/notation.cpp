@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "board/tables.h"
 #include "engine/console.h"
 #include "position/legal.h"
 
@@ -58,17 +59,27 @@ Move kingSideCastling(const Board& b) {
     return b.sideToMove == WHITE ? encodeMove(32, 48, KING) : encodeMove(39, 55, KING);
 }
 
+// Some interfaces (PyChess among them) write castling as the king taking its
+// own rook, "e8h8": no move of that shape is legal otherwise, so it castles.
+bool isKingTakingOwnRook(const Board& b, const char* text, Square king, Square rook, const char* word) {
+    if (b.pieceOn[king] != KING || b.pieceOn[rook] != ROOK || !beginsWithAnyCase(text, word)) return false;
+    const Bitboard both = oneBit[king] | oneBit[rook];
+    return (b.occupied[WHITE] & both) == both || (b.occupied[BLACK] & both) == both;
+}
+
 // The castling words name the castling of the side to move, whatever square
 // they spell, so an interface that always sends e1g1 still castles for black.
 bool isQueenSideWord(const Board& b, const char* text) {
     return beginsWith(text, "0-0-0") || beginsWith(text, "o-o-o") || beginsWith(text, "O-O-O") ||
            (b.pieceOn[32] == KING && beginsWithAnyCase(text, "e1c1")) ||
-           (b.pieceOn[39] == KING && beginsWithAnyCase(text, "e8c8"));
+           (b.pieceOn[39] == KING && beginsWithAnyCase(text, "e8c8")) ||
+           isKingTakingOwnRook(b, text, 32, 0, "e1a1") || isKingTakingOwnRook(b, text, 39, 7, "e8a8");
 }
 bool isKingSideWord(const Board& b, const char* text) {
     return beginsWith(text, "0-0") || beginsWith(text, "o-o") || beginsWith(text, "O-O") ||
            (b.pieceOn[32] == KING && beginsWithAnyCase(text, "e1g1")) ||
-           (b.pieceOn[39] == KING && beginsWithAnyCase(text, "e8g8"));
+           (b.pieceOn[39] == KING && beginsWithAnyCase(text, "e8g8")) ||
+           isKingTakingOwnRook(b, text, 32, 56, "e1h1") || isKingTakingOwnRook(b, text, 39, 63, "e8h8");
 }
 
 // What an algebraic text asks for; -1 marks a coordinate left open.

@@ -45,6 +45,10 @@ const ParseCase PARSE_CASES[] = {
     {"MixedCaseWordIsNoCastling", START, WHITE, NONE, "O-o", MOVE_END},
     {"E1G1WithoutKingIsRookMove", "wKd1 wRe1 bKd8", WHITE, NONE, "e1g1", mv("e1", "g1", ROOK)},
     {"KingTestIgnoresColour", "bKe1 wKa1", BLACK, NONE, "e1g1", mv("e8", "g8", KING)},
+    // The king taking its own rook is castling as some interfaces write it.
+    {"KingTakesOwnRookKingSide", "wKe1 wRh1 bKe8 bRh8", BLACK, NONE, "e8h8", mv("e8", "g8", KING)},
+    {"KingTakesOwnRookQueenSide", "wKe1 wRa1 bKe8", WHITE, NONE, "e1a1", mv("e1", "c1", KING)},
+    {"KingTakesEnemyRookIsNoCastling", "wKe1 bRh1 bKe8", WHITE, NONE, "e1h1", mv("e1", "h1", KING)},
 
     // Coordinate moves take their piece from the board and are not tested for legality.
     {"Coordinate", START, WHITE, NONE, "e2e4", mv("e2", "e4", PAWN)},

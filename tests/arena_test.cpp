@@ -264,7 +264,9 @@ TEST_P(ArenaBook, FindsTheMovesThatReachThePosition) {
         << c.epd << ": " << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Arena, ArenaBook, testing::ValuesIn(BOOK_LINES));
+INSTANTIATE_TEST_SUITE_P(Arena, ArenaBook, testing::ValuesIn(BOOK_LINES), [](const auto& row) {
+    return vantrel::rowName(std::string(row.param.moves.empty() ? "unreachable " : "reached ") + row.param.epd, row.index);
+});
 
 TEST(ArenaBook, UnreadableLinesAreRefusedWithAReason) {
     for (const char* epd : {"", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBN[] w KQkq -",

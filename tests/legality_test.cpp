@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 #include "board/attacks.h"
 #include "board/movegen.h"
@@ -11,6 +12,7 @@
 #include "testmodes/perft.h"
 #include "tests/boardfixture.h"
 #include "tests/movelisttext.h"
+#include "tests/rownames.h"
 
 namespace vantrel {
 namespace {
@@ -90,7 +92,12 @@ TEST_P(LegalityWalk, JudgeAgreesWithMakeOnEveryCandidate) {
 INSTANTIATE_TEST_SUITE_P(Games, LegalityWalk,
                          ::testing::Values(WalkCase{true, "[][]", 1}, WalkCase{true, "[][]", 2},
                                            WalkCase{false, "[PPNBRQ][PPNBRQ]", 3},
-                                           WalkCase{false, "[PPPPPPPPQQQQ][PPPPPPPPRRRR]", 4}));
+                                           WalkCase{false, "[PPPPPPPPQQQQ][PPPPPPPPRRRR]", 4}),
+                         [](const auto& row) {
+                             return rowName(std::string(row.param.crazyhouse ? "crazyhouse " : "bughouse ") +
+                                                row.param.hands + " seed " + std::to_string(row.param.seed),
+                                            row.index);
+                         });
 
 struct PositionCase {
     const char* pieces;
@@ -134,7 +141,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Double check: only the king moves.
         PositionCase{"wKe1 wRa2 bRe8 bNd3 bKh8", WHITE, "a2e2", false},
         PositionCase{"wKe1 wRa2 bRe8 bNd3 bKh8", WHITE, "e1f2", false},
-        PositionCase{"wKe1 wRa2 bRe8 bNd3 bKh8", WHITE, "e1d2", true}));
+        PositionCase{"wKe1 wRa2 bRe8 bNd3 bKh8", WHITE, "e1d2", true}),
+    [](const auto& row) {
+        return rowName(std::string(row.param.move) + (row.param.legal ? " legal " : " illegal ") + row.param.pieces,
+                       row.index);
+    });
 
 }  // namespace
 }  // namespace vantrel

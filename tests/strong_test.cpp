@@ -15,9 +15,10 @@
 #include "search/strong/strongeval.h"
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
-#include "tests/boardfixture.h"
 #include "search/think.h"
 #include "search/timecap.h"
+#include "tests/boardfixture.h"
+#include "tests/rownames.h"
 #include "tests/searchfixture.h"
 
 namespace vantrel {
@@ -92,7 +93,8 @@ TEST_P(StrongTactics, FindsTheMove) {
     EXPECT_TRUE(boardIsConsistent(SearchBoard)) << t.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(Strong, StrongTactics, testing::ValuesIn(TACTICS));
+INSTANTIATE_TEST_SUITE_P(Strong, StrongTactics, testing::ValuesIn(TACTICS),
+                         [](const auto& row) { return rowName(row.param.what, row.index); });
 
 TEST(StrongSearch, SeesRepetitionsThroughTheGamesOwnPositions) {
     startTestGame(true);

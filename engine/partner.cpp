@@ -62,8 +62,9 @@ bool isWordOf(const char* word, std::initializer_list<const char*> choices) {
 // Help lines answer the partner's own request, so they are always sent.
 // Lines a partner sends that need no answer: the greetings, help and status
 // lines of this engine (another copy may be the partner) and of the other
-// programs that play bughouse on the servers, and their piece requests
-// ("++n", "---trades"), which this engine has no use for.
+// programs that play bughouse on the servers, their piece requests ("++n",
+// "---trades") and the clock reports fairy-stockfish sends a partner of its
+// own kind ("time 5998"), which this engine has no use for.
 bool needsNoAnswer(const char* word1, const char* word2) {
     struct Opening {
         const char *first, *second;  // second "" matches any
@@ -71,6 +72,7 @@ bool needsNoAnswer(const char* word1, const char* word2) {
     static constexpr Opening LINES[] = {
         {"Hi.", "Thanks"}, {"if", "you"}, {"sit", "means"}, {"Use", ""}, {"I", "understand"},
         {"moving", "on,"}, {"For", "help"}, {"Ok,", ""}, {"You", "can"}, {"partner", ""},
+        {"Commands", "that"}, {"I", "listen"}, {"Tell", "'help"}, {"I", "play"}, {"time", ""}, {"otim", ""},
     };
     for (const Opening& l : LINES)
         if (sameWord(word1, l.first) && (l.second[0] == '\0' || sameWord(word2, l.second))) return true;

@@ -39,13 +39,21 @@ const Conversation CONVERSATIONS[] = {
       {"ptell Ok, I'm moving.", ""},
       {"ptell For help on some commands that I understand, ptell me 'help'", ""},
       {"ptell ---trades", ""},
+      {"ptell Commands that I understand are : sit, go, fast, slow, abort, flag, "
+       "+/++/+++/-/--/---{p,n,b,r,q,d,h,trades}, x, dead, formula, help.",
+       ""},
       {"ptell Ok, I sit next move. Tell me when to go.", ""},
       {"ptell Sorry, but I don't understand that command.", ""},
       {"ptell whatever else", "tellics ptell Sorry , I didn't understand whatever else\n"},
       {"ptell whatever else", ""}}},  // at most once
     {"FairyStockfish",
      {{"ptell partner Fairy-Stockfish is an engine. Ask it 'help' for supported commands.", ""},
+      {"ptell I listen to the commands help, sit, go, move, fast, slow, dead, x, time, and otim.", ""},
+      {"ptell Tell 'help sit', etc. for details.", ""},
       {"ptell I sit, tell me 'go' to continue", ""},
+      {"ptell I play fast, tell me 'slow' to play normally again", ""},
+      {"ptell time 5998", ""},  // clock reports meant for a partner of its own kind
+      {"ptell otim 5996", ""},
       {"ptell x", ""},
       {"ptell fast", ""},
       {"ptell dead", ""}}},

@@ -80,8 +80,22 @@ void replyWithLine(const char* format, const char* line) {
 
 void sendIllegalMove(const char* line) { replyWithLine("Illegal move: %s\n", line); }
 
+}  // namespace
+
+void playSide(Color c) {
+    const Color was = GameBoard.engineColor;
+    if (c != was) {
+        const int own = GameBoard.clockMs[was];
+        setClock(GameBoard, was, GameBoard.clockMs[c]);
+        setClock(GameBoard, c, own);
+    }
+    setEngineColor(GameBoard, c);
+}
+
+namespace {
+
 void engineFollowsSideToMoveInAnalysis() {
-    if (gameState.analyzeMode) setEngineColor(GameBoard, GameBoard.sideToMove);
+    if (gameState.analyzeMode) playSide(GameBoard.sideToMove);
 }
 
 void learnResult(const char* score) {
@@ -156,19 +170,19 @@ void commandLevel(const Words& w) {
 
 void commandWhite(const Words&) {
     setSideToMove(GameBoard, WHITE);
-    setEngineColor(GameBoard, BLACK);
+    playSide(BLACK);
 }
 
 void commandBlack(const Words&) {
     setSideToMove(GameBoard, BLACK);
-    setEngineColor(GameBoard, WHITE);
+    playSide(WHITE);
 }
 
 void commandGo(const Words&) {
     if (!gameState.gameInProgress) return;
     gameState.forceMode = 0;
     gameState.analyzeMode = 0;
-    setEngineColor(GameBoard, GameBoard.sideToMove);
+    playSide(GameBoard.sideToMove);
     startMoveClock(GameBoard);
     requestThinkAgain();
 }

@@ -26,6 +26,10 @@ bool setHoldingsFromText(Board& b, const char* text);
 // A new game on GameBoard: greeting, personality, set-up, rules chosen by variantWord.
 void startNewGame(const char* variantWord);
 
+// The engine takes colour c. "time" and "otim" name the engine's clock and its
+// opponent's, whatever the colours, so its clock goes with it to the other side.
+void playSide(Color c);
+
 void stopSitting();
 void startSitting();
 void requestThinkAgain();

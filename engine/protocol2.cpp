@@ -112,7 +112,7 @@ void positionWasSet() {
     gameState.gameInProgress = 1;
     gameState.gameEndSent = 0;
     startMoveClock(GameBoard);
-    if (gameState.analyzeMode) setEngineColor(GameBoard, GameBoard.sideToMove);
+    if (gameState.analyzeMode) playSide(GameBoard.sideToMove);
 }
 
 void commandPing(const Words& w) {
@@ -226,7 +226,7 @@ void commandAnalyze() {
     gameState.forceMode = 0;
     gameState.analyzeMode = 1;
     // The analysis is of the side to move, whoever that is, from the first moment.
-    setEngineColor(GameBoard, GameBoard.sideToMove);
+    playSide(GameBoard.sideToMove);
     interruptSearch();
 }
 
@@ -254,7 +254,7 @@ void commandPlayother() {
     if (!gameState.gameInProgress) return;
     gameState.forceMode = 0;
     gameState.analyzeMode = 0;
-    setEngineColor(GameBoard, otherColor(GameBoard.sideToMove));
+    playSide(otherColor(GameBoard.sideToMove));
     startMoveClock(GameBoard);
     interruptSearch();
 }

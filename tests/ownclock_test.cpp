@@ -16,7 +16,8 @@ struct OwnClockCase {
     const char* name;
     const char* settings;
     const char* moves;  // played in force mode before the engine moves
-    int clockCs;        // the engine's clock and its opponent's, centiseconds
+    int clockCs;        // the engine's clock, centiseconds
+    int otimCs;         // its opponent's
     int withinMs;       // the move must come sooner than this
 };
 
@@ -24,11 +25,14 @@ struct OwnClockCase {
 // with a queen worth 120 pawns its score stays below -10000 (not yet a mate), and
 // the budget of such a position doubles at every iteration.
 const OwnClockCase OWN_CLOCK_CASES[] = {
-    {"HugeDepthLimit", "sd 2147483647\n", "", 400, 3000},
-    {"LostPositionDoublings", "qvalue 12000\n", "e2e4\nd7d5\ne4d5\nd8d5\nb1c3\nd5a2\na1a2\n", 1000, 3000},
+    {"HugeDepthLimit", "sd 2147483647\n", "", 400, 400, 3000},
+    {"LostPositionDoublings", "qvalue 12000\n", "e2e4\nd7d5\ne4d5\nd8d5\nb1c3\nd5a2\na1a2\n", 1000, 1000, 3000},
     {"ExtensionsAtTheirLimits", "capext 1000000\ncheckext 1000000\nforceext 1000000\nnullreduct -1000000\n", "",
-     400, 3000},
-    {"DepthLimitWithExtensions", "sd 40\ncapext 1000000\ncheckext 1000000\n", "e2e4\nd7d5\ne4d5\n", 300, 3000},
+     400, 400, 3000},
+    {"DepthLimitWithExtensions", "sd 40\ncapext 1000000\ncheckext 1000000\n", "e2e4\nd7d5\ne4d5\n", 300, 300, 3000},
+    // The engine plays black until "go" gives it white, the side to move: "time"
+    // is still its clock, not black's.
+    {"OpponentFarAheadWhenGoChangesSides", "", "", 300, 60000, 3000},
 };
 
 class OwnClock : public ::testing::TestWithParam<OwnClockCase> {};
@@ -37,10 +41,9 @@ TEST_P(OwnClock, TheMoveComesBeforeTheClockRunsOut) {
     const OwnClockCase& c = GetParam();
     EngineFolders folders;
     EngineProcess engine{folders, fixedParameters()};
-    const std::string clock = std::to_string(c.clockCs);
     engine.exchange(std::string("xboard\nvariant crazyhouse\nforce\n") + c.settings + c.moves);
     const auto asked = std::chrono::steady_clock::now();
-    engine.send("time " + clock + "\notim " + clock + "\ngo\n");
+    engine.send("time " + std::to_string(c.clockCs) + "\notim " + std::to_string(c.otimCs) + "\ngo\n");
     const std::string text = engine.takeUntil("\nmove ", c.withinMs + 5000);
     const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     EXPECT_EQ(text.find("<timeout>"), std::string::npos) << text;

@@ -99,9 +99,8 @@ TEST(PartnerTalkInPlay, ALowClockDeclinesToSit) {
 TEST(PartnerTalkInPlay, SittingEndsAtTheFloorWithOneLineAndAMove) {
     EngineFolders folders;
     EngineProcess engine(folders, fixedParameters());
-    // "time" is the clock of the colour the engine plays then (black); "go"
-    // makes it white: 8 s against 7 s, ahead on the clock.
-    engine.exchange("variant bughouse\nforce\ntime 700\notim 800\nptell sit\n");
+    // 8 s against 7 s: ahead on the clock, whichever colour "go" gives it.
+    engine.exchange("variant bughouse\nforce\ntime 800\notim 700\nptell sit\n");
     const auto asked = std::chrono::steady_clock::now();
     engine.send("white\ngo\n");
     const std::string text = engine.takeUntil("\nmove ", 15000);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "board/enginestate.h"
 #include "engine/commandwords.h"
@@ -83,12 +84,7 @@ void sendIllegalMove(const char* line) { replyWithLine("Illegal move: %s\n", lin
 }  // namespace
 
 void playSide(Color c) {
-    const Color was = GameBoard.engineColor;
-    if (c != was) {
-        const int own = GameBoard.clockMs[was];
-        setClock(GameBoard, was, GameBoard.clockMs[c]);
-        setClock(GameBoard, c, own);
-    }
+    if (c != GameBoard.engineColor) std::swap(GameBoard.clockMs[WHITE], GameBoard.clockMs[BLACK]);
     setEngineColor(GameBoard, c);
 }
 

@@ -261,9 +261,14 @@ PartnerState flags(int sitting, int sitAnnounced, int partnerSitting, int askedP
 const PartnerCase PARTNER_CASES[] = {
     {"Sit", "bughouse", flags(0, 0, 0, 0, 0), "ptell sit", "tellics ptell sitting\n", flags(1, 0, 0, 0, 0), 0, 0},
     {"Go", "bughouse", flags(1, 1, 0, 1, 0), "ptell go", "", flags(0, 0, 0, 1, 1), 0, 1},
+    // The help's "go/move", and the fast play other programs ask for, end sitting as go does.
+    {"MoveWord", "bughouse", flags(1, 1, 0, 1, 0), "ptell move", "", flags(0, 0, 0, 1, 1), 0, 1},
+    {"Fast", "bughouse", flags(1, 1, 0, 1, 0), "ptell fast", "", flags(0, 0, 0, 1, 1), 0, 1},
     {"Sitting", "bughouse", flags(1, 1, 0, 0, 0), "ptell SITTING", "", flags(0, 0, 1, 0, 0), 0, 0},
     {"Frozen", "bughouse", flags(0, 0, 0, 0, 0), "ptell frozen", "", flags(0, 0, 1, 0, 0), 0, 0},
     {"Cancel", "bughouse", flags(1, 1, 1, 1, 0), "ptell cancel", "", flags(0, 0, 0, 1, 0), 0, 0},
+    {"XCancels", "bughouse", flags(1, 1, 1, 1, 0), "ptell x", "", flags(0, 0, 0, 1, 0), 0, 0},
+    {"SlowCancels", "bughouse", flags(1, 1, 1, 1, 0), "ptell slow", "", flags(0, 0, 0, 1, 0), 0, 0},
     {"Move", "bughouse", flags(1, 1, 0, 0, 0), "ptell e2e4", "", flags(0, 0, 0, 0, 0), 1, 1},
     {"CrazyhouseGameIgnoresSit", "crazyhouse", flags(0, 0, 0, 0, 0), "ptell sit", "", flags(0, 0, 0, 0, 0), 0, 0},
     {"CrazyhouseGameIgnoresGo", "crazyhouse", flags(1, 1, 0, 0, 0), "ptell go", "", flags(1, 1, 0, 0, 0), 0, 0},

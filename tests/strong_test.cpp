@@ -15,6 +15,7 @@
 #include "search/strong/strongeval.h"
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
+#include "search/strong/strongtune.h"
 #include "search/think.h"
 #include "search/timecap.h"
 #include "tests/boardfixture.h"
@@ -130,6 +131,32 @@ TEST(StrongEval, KingDangerGrowsWithWhatTheOpponentHolds) {
     setupPosition(SearchBoard, "wKg1 wPf2 wPg2 wPh2 bKg8 bPf7 bPg7 bPh7", BLACK, true);
     for (PieceType t : {KNIGHT, QUEEN}) setHoldingCount(SearchBoard, WHITE, t, 1);
     EXPECT_EQ(strong::evaluate(SearchBoard), white);
+}
+
+struct DevelopmentCase {
+    const char* pieces;
+    Color side;
+    int undevelopedMinors;
+    bool queenOut;
+};
+
+// A queen out early costs per minor still at home; at home, or once the
+// minors are out, it costs nothing.
+TEST(StrongEval, AnEarlyQueenCostsPerMinorLeftAtHome) {
+    const DevelopmentCase cases[] = {
+        {"wKe1 wQd1 wNb1 wNg1 wBc1 wBf1 bKe8", WHITE, 4, false},
+        {"wKe1 wQh5 wNb1 wNg1 wBc1 wBf1 bKe8", WHITE, 4, true},
+        {"wKe1 wQh5 wNb1 wNf3 wBc1 wBf1 bKe8", WHITE, 3, true},
+        {"wKe1 wQh5 wNc3 wNf3 wBc4 wBe3 bKe8", WHITE, 0, true},
+        {"wKe1 bKe8 bQh4 bNb8 bNg8 bBc8 bBf8", BLACK, 4, true},
+        {"wKe1 bKe8 bQd8 bNb8 bNf6 bBc8 bBf8", BLACK, 3, false},
+    };
+    startTestGame(true);
+    for (const DevelopmentCase& c : cases) {
+        setupPosition(GameBoard, c.pieces, WHITE, true);
+        const int expected = -c.undevelopedMinors * (strong::UNDEVELOPED_MINOR + (c.queenOut ? strong::EARLY_QUEEN : 0));
+        EXPECT_EQ(strong::development(GameBoard, c.side), expected) << c.pieces;
+    }
 }
 
 }  // namespace

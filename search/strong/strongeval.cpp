@@ -36,13 +36,6 @@ Bitboard dropCheckSquares(const Board& b, PieceType t, Color king, Square k) {
     }
 }
 
-int development(const Board& b, Color c) {
-    const Bitboard home = c == WHITE ? (oneBit[8] | oneBit[48] | oneBit[16] | oneBit[40])   // b1 g1 c1 f1
-                                     : (oneBit[15] | oneBit[55] | oneBit[23] | oneBit[47]);  // b8 g8 c8 f8
-    const Bitboard minors = (b.pieceBits[KNIGHT] | b.pieceBits[BISHOP]) & b.occupied[c];
-    return -UNDEVELOPED_MINOR * popCount(minors & home);
-}
-
 // Own attacks next to the enemy king: the pressure that turns into mates once pieces drop.
 int kingPressure(const Board& b, Color c) {
     const Square k = b.kingSquare[otherColor(c)];
@@ -52,6 +45,18 @@ int kingPressure(const Board& b, Color c) {
 }
 
 }  // namespace
+
+int development(const Board& b, Color c) {
+    const Bitboard home = c == WHITE ? (oneBit[8] | oneBit[48] | oneBit[16] | oneBit[40])   // b1 g1 c1 f1
+                                     : (oneBit[15] | oneBit[55] | oneBit[23] | oneBit[47]);  // b8 g8 c8 f8
+    const Bitboard minors = (b.pieceBits[KNIGHT] | b.pieceBits[BISHOP]) & b.occupied[c];
+    const int undeveloped = popCount(minors & home);
+    // A queen out before the minors is chased by them and by drops.
+    const Bitboard queenHome = c == WHITE ? oneBit[24] : oneBit[31];  // d1, d8
+    const Bitboard queens = b.pieceBits[QUEEN] & b.occupied[c];
+    const int early = (queens && !(queens & queenHome)) ? EARLY_QUEEN * undeveloped : 0;
+    return -UNDEVELOPED_MINOR * undeveloped - early;
+}
 
 int kingSafetyPenalty(const Board& b, Color a) {
     const Color o = otherColor(a);

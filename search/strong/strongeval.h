@@ -13,4 +13,8 @@ int evaluate(const Board& b);
 // King danger penalty of colour king's side, as evaluate counts it.
 int kingSafetyPenalty(const Board& b, Color king);
 
+// Development of colour c's side as evaluate counts it (0 or less): minors
+// on their first squares, and a queen out while they stay there.
+int development(const Board& b, Color c);
+
 }  // namespace vantrel::strong

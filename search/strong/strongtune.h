@@ -35,6 +35,10 @@ inline constexpr int KING_RANK_PENALTY[8] = {0, 40, 110, 180, 240, 280, 300, 300
 inline constexpr int CONTROL_WEIGHT = 3;   // per attack balance on the centre files, first guess
 inline constexpr int ENEMY_ZONE_CONTROL = 4;  // per own attack next to the enemy king, first guess
 inline constexpr int UNDEVELOPED_MINOR = 15;  // knight or bishop on its first square, first guess
+// Per minor still at home while the queen is out. Self-play, 12 against none:
+// 275 of 500 points in four runs (54-0-46, 58-1-41, 50-1-49, 111-2-87),
+// 55.0% +- 4.4 (+35 Elo, 95%: +4 to +66); 12 stays.
+inline constexpr int EARLY_QUEEN = 12;
 inline constexpr int TEMPO = 25;              // the side to move, first guess
 
 // --- Search ----------------------------------------------------------------

@@ -154,7 +154,7 @@ TEST(StrongEval, AnEarlyQueenCostsPerMinorLeftAtHome) {
     startTestGame(true);
     for (const DevelopmentCase& c : cases) {
         setupPosition(GameBoard, c.pieces, WHITE, true);
-        const int perMinor = strong::UNDEVELOPED_MINOR + (c.queenOut ? strong::EARLY_QUEEN : 0);
+        const int perMinor = strong::strongWeights.undevelopedMinor + (c.queenOut ? strong::strongWeights.earlyQueen : 0);
         const int expected = -c.undevelopedMinors * perMinor;
         EXPECT_EQ(strong::development(GameBoard, c.side), expected) << c.pieces;
     }

@@ -8,6 +8,8 @@
 
 namespace vantrel::strong {
 
+StrongWeights strongWeights = DEFAULT_WEIGHTS;
+
 namespace {
 
 constexpr int EVAL_LIMIT = 15000;
@@ -20,7 +22,8 @@ constexpr int relativeRank(Color c, Square s) { return c == WHITE ? rankOf(s) : 
 int material(const Board& b, Color c) {
     int sum = 0;
     for (PieceType t = PAWN; t <= QUEEN; ++t)
-        sum += popCount(b.pieceBits[t] & b.occupied[c]) * BOARD_VALUE[t] + b.holdings[c][t] * HAND_VALUE[t];
+        sum += popCount(b.pieceBits[t] & b.occupied[c]) * strongWeights.boardValue[t] +
+               b.holdings[c][t] * strongWeights.handValue[t];
     return sum;
 }
 
@@ -41,7 +44,7 @@ int kingPressure(const Board& b, Color c) {
     const Square k = b.kingSquare[otherColor(c)];
     int n = 0;
     for (Bitboard z = kingAttacks[k]; z;) n += b.attackCount[c][popLowest(z)];
-    return ENEMY_ZONE_CONTROL * n;
+    return strongWeights.enemyZoneControl * n;
 }
 
 }  // namespace
@@ -54,11 +57,12 @@ int development(const Board& b, Color c) {
     // A queen out before the minors is chased by them and by drops.
     const Bitboard queenHome = c == WHITE ? oneBit[24] : oneBit[31];  // d1, d8
     const Bitboard queens = b.pieceBits[QUEEN] & b.occupied[c];
-    const int early = (queens && !(queens & queenHome)) ? EARLY_QUEEN * undeveloped : 0;
-    return -UNDEVELOPED_MINOR * undeveloped - early;
+    const int early = (queens && !(queens & queenHome)) ? strongWeights.earlyQueen * undeveloped : 0;
+    return -strongWeights.undevelopedMinor * undeveloped - early;
 }
 
 int kingSafetyPenalty(const Board& b, Color a) {
+    const StrongWeights& w = strongWeights;
     const Color o = otherColor(a);
     const Square k = b.kingSquare[a];
     const Bitboard empty = ~allOccupied(b);
@@ -70,14 +74,14 @@ int kingSafetyPenalty(const Board& b, Color a) {
         if (theirs == 0) continue;
         // The king's own guard of the square does not stop a defended attacker.
         const int ours = b.attackCount[a][s] - 1;
-        danger += ZONE_ATTACK * theirs;
-        if (theirs > ours) danger += ZONE_WEAK;
+        danger += w.zoneAttack * theirs;
+        if (theirs > ours) danger += w.zoneWeak;
     }
 
     for (PieceType t = PAWN; t <= QUEEN; ++t) {
         const int held = b.holdings[o][t];
         if (held == 0) continue;
-        danger += HAND_DANGER[t] * held;
+        danger += w.handDanger[t] * held;
         const Bitboard squares = dropCheckSquares(b, t, a, k) & empty;
         int safe = 0, guarded = 0;
         for (Bitboard s = squares; s;) {
@@ -88,7 +92,7 @@ int kingSafetyPenalty(const Board& b, Color a) {
             if (ours <= 0 && !kingCanTake) ++safe;
             else ++guarded;
         }
-        danger += DROP_CHECK[t] * safe + DROP_CHECK[t] * guarded / 4;
+        danger += w.dropCheck[t] * safe + w.dropCheck[t] * guarded / 4;
     }
 
     if (danger == 0) return 0;
@@ -102,16 +106,16 @@ int kingSafetyPenalty(const Board& b, Color a) {
             const Square sq = popLowest(s);
             if (relativeRank(a, sq) > relativeRank(a, k)) ahead |= oneBit[sq];
         }
-        danger -= SHELTER_PAWN * popCount(ahead & b.pieceBits[PAWN] & b.occupied[a]);
+        danger -= w.shelterPawn * popCount(ahead & b.pieceBits[PAWN] & b.occupied[a]);
     }
     if (danger <= 0) return 0;
-    return std::min(KING_DANGER_CAP, danger * danger / KING_DANGER_DIVISOR);
+    return std::min(w.kingDangerCap, danger * danger / w.kingDangerDivisor);
 }
 
 int evaluate(const Board& b) {
     int score = material(b, WHITE) - material(b, BLACK);
-    score += KING_RANK_PENALTY[relativeRank(BLACK, b.kingSquare[BLACK])] -
-             KING_RANK_PENALTY[relativeRank(WHITE, b.kingSquare[WHITE])];
+    score += strongWeights.kingRankPenalty[relativeRank(BLACK, b.kingSquare[BLACK])] -
+             strongWeights.kingRankPenalty[relativeRank(WHITE, b.kingSquare[WHITE])];
     score += kingSafetyPenalty(b, BLACK) - kingSafetyPenalty(b, WHITE);
     score += development(b, WHITE) - development(b, BLACK);
     score += kingPressure(b, WHITE) - kingPressure(b, BLACK);
@@ -121,10 +125,10 @@ int evaluate(const Board& b) {
         const Square sq = popLowest(s);
         control += b.attackCount[WHITE][sq] - b.attackCount[BLACK][sq];
     }
-    score += CONTROL_WEIGHT * control;
+    score += strongWeights.controlWeight * control;
 
     if (b.sideToMove == BLACK) score = -score;
-    score += TEMPO;
+    score += strongWeights.tempo;
     return std::clamp(score, -EVAL_LIMIT, EVAL_LIMIT);
 }
 

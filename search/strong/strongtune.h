@@ -41,6 +41,43 @@ inline constexpr int UNDEVELOPED_MINOR = 15;  // knight or bishop on its first s
 inline constexpr int EARLY_QUEEN = 12;
 inline constexpr int TEMPO = 25;              // the side to move, first guess
 
+// --- The evaluation's weights as one set ---------------------------------------
+// The evaluation reads strongWeights, which starts as the values above;
+// tools/tune fits a set to game records and prints it in this file's terms.
+// The search's ordering and pruning keep BOARD_VALUE and HAND_VALUE.
+struct StrongWeights {
+    int boardValue[7];
+    int handValue[7];
+    int zoneAttack, zoneWeak;
+    int handDanger[7];
+    int dropCheck[7];
+    int shelterPawn;
+    int kingDangerDivisor, kingDangerCap;
+    int kingRankPenalty[8];
+    int controlWeight, enemyZoneControl, undevelopedMinor, earlyQueen, tempo;
+};
+
+inline constexpr StrongWeights DEFAULT_WEIGHTS = {
+    {BOARD_VALUE[0], BOARD_VALUE[1], BOARD_VALUE[2], BOARD_VALUE[3], BOARD_VALUE[4], BOARD_VALUE[5], BOARD_VALUE[6]},
+    {HAND_VALUE[0], HAND_VALUE[1], HAND_VALUE[2], HAND_VALUE[3], HAND_VALUE[4], HAND_VALUE[5], HAND_VALUE[6]},
+    ZONE_ATTACK,
+    ZONE_WEAK,
+    {HAND_DANGER[0], HAND_DANGER[1], HAND_DANGER[2], HAND_DANGER[3], HAND_DANGER[4], HAND_DANGER[5], HAND_DANGER[6]},
+    {DROP_CHECK[0], DROP_CHECK[1], DROP_CHECK[2], DROP_CHECK[3], DROP_CHECK[4], DROP_CHECK[5], DROP_CHECK[6]},
+    SHELTER_PAWN,
+    KING_DANGER_DIVISOR,
+    KING_DANGER_CAP,
+    {KING_RANK_PENALTY[0], KING_RANK_PENALTY[1], KING_RANK_PENALTY[2], KING_RANK_PENALTY[3], KING_RANK_PENALTY[4],
+     KING_RANK_PENALTY[5], KING_RANK_PENALTY[6], KING_RANK_PENALTY[7]},
+    CONTROL_WEIGHT,
+    ENEMY_ZONE_CONTROL,
+    UNDEVELOPED_MINOR,
+    EARLY_QUEEN,
+    TEMPO,
+};
+
+extern StrongWeights strongWeights;
+
 // --- Search ----------------------------------------------------------------
 inline constexpr int MAX_DEPTH = 60;
 inline constexpr int ASPIRATION_WINDOW = 40;       // first guess

@@ -3,43 +3,50 @@
 // from and are marked so. Depths here are in plies. "Self-play" below means
 // tools/match at 10 s a side, book positions twice with colours swapped, the
 // changed engine against the one before the change; scores with 95% margins.
+//
+// "Fitted" marks the evaluation weights vantrel-tune set: six rounds of
+// `--all --from 8` over 1741 games of earlier matches (101366 positions,
+// every tenth game held out: error 0.2153 to 0.2054), starting from the first
+// guesses. Self-play of the fitted set against the first guesses: 74-2-30 in
+// 106 games, 70.8% +- 8.6 (+153 Elo, 95%: +87 to +233). KING_DANGER_DIVISOR
+// and KING_DANGER_CAP were held fixed.
 #pragma once
 
 namespace vantrel::strong {
 
 // --- Evaluation: material (centipawns) ----------------------------------
 // Pieces on the board and in hand, pawn first, indexed by PieceType.
-inline constexpr int BOARD_VALUE[7] = {0, 100, 330, 290, 300, 560, 0};  // first guess
-inline constexpr int HAND_VALUE[7] = {0, 150, 390, 360, 340, 620, 0};   // first guess
+inline constexpr int BOARD_VALUE[7] = {0, 160, 390, 350, 360, 620, 0};  // fitted
+inline constexpr int HAND_VALUE[7] = {0, 90, 330, 300, 280, 560, 0};   // fitted
 
 // --- Evaluation: king safety ---------------------------------------------
 // Danger units for each enemy attack on a square next to the king, for a
 // square next to the king the enemy attacks more often than we defend it,
 // and per piece the enemy holds (so that a full hand is felt before it lands).
-inline constexpr int ZONE_ATTACK = 6;            // first guess
-inline constexpr int ZONE_WEAK = 10;             // first guess
-inline constexpr int HAND_DANGER[7] = {0, 4, 12, 14, 10, 20, 0};  // first guess
+inline constexpr int ZONE_ATTACK = 12;  // fitted
+inline constexpr int ZONE_WEAK = 22;    // fitted
+inline constexpr int HAND_DANGER[7] = {0, 4, 18, 2, -2, 8, 0};  // fitted
 // Per empty square from which a held piece would drop with check: squares
 // we do not defend count fully, defended ones a quarter.
-inline constexpr int DROP_CHECK[7] = {0, 10, 18, 22, 12, 24, 0};  // first guess
+inline constexpr int DROP_CHECK[7] = {0, 22, 30, 34, 24, 16, 0};  // fitted
 // Own pawns in front of the king shelter it from drops next to it.
-inline constexpr int SHELTER_PAWN = 8;  // first guess
+inline constexpr int SHELTER_PAWN = 2;  // fitted
 // penalty = danger * danger / KING_DANGER_DIVISOR, at most KING_DANGER_CAP.
 // Self-play, divisor 25 against 40: 52.5% +- 9.7 in 100 games, not shown to help; 40 stays.
 inline constexpr int KING_DANGER_DIVISOR = 40;
 inline constexpr int KING_DANGER_CAP = 1500;    // first guess
 // A king that leaves its first rank in a drop game walks into the drops.
-inline constexpr int KING_RANK_PENALTY[8] = {0, 40, 110, 180, 240, 280, 300, 300};  // first guess
+inline constexpr int KING_RANK_PENALTY[8] = {0, 80, 170, 240, 300, 340, 340, 360};  // fitted
 
 // --- Evaluation: activity --------------------------------------------------
-inline constexpr int CONTROL_WEIGHT = 3;   // per attack balance on the centre files, first guess
-inline constexpr int ENEMY_ZONE_CONTROL = 4;  // per own attack next to the enemy king, first guess
-inline constexpr int UNDEVELOPED_MINOR = 15;  // knight or bishop on its first square, first guess
+inline constexpr int CONTROL_WEIGHT = 9;       // per attack balance on the centre files, fitted
+inline constexpr int ENEMY_ZONE_CONTROL = 10;  // per own attack next to the enemy king, fitted
+inline constexpr int UNDEVELOPED_MINOR = 33;   // knight or bishop on its first square, fitted
 // Per minor still at home while the queen is out. Self-play, 12 against none:
 // 275 of 500 points in four runs (54-0-46, 58-1-41, 50-1-49, 111-2-87),
-// 55.0% +- 4.4 (+35 Elo, 95%: +4 to +66); 12 stays.
-inline constexpr int EARLY_QUEEN = 12;
-inline constexpr int TEMPO = 25;              // the side to move, first guess
+// 55.0% +- 4.4 (+35 Elo, 95%: +4 to +66); the fit then took it to 30.
+inline constexpr int EARLY_QUEEN = 30;
+inline constexpr int TEMPO = 55;  // the side to move, fitted
 
 // --- The evaluation's weights as one set ---------------------------------------
 // The evaluation reads strongWeights, which starts as the values above;

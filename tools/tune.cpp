@@ -1,12 +1,12 @@
 // vantrel-tune: fits the strong style's evaluation weights to game records.
 // It reads crazyhouse games in PGN (as tools/match and xboard write them),
-// keeps the quiet positions of each game from a given ply on with the game's
-// result, and changes one weight at a time by a step while that lowers the
+// keeps the quiet positions of each game from a given ply on (or all of them)
+// with the game's result, and changes one weight at a time by a step while that lowers the
 // mean squared error between the result and a logistic of the evaluation.
 // Every tenth game is held out and its error printed beside, so that a fit
 // which only learns its own games shows. It prints the weights it ends with
 // in the terms of search/strong/strongtune.h.
-//   vantrel-tune [--from PLY] [--rounds N] FILE.pgn...
+//   vantrel-tune [--all] [--from PLY] [--rounds N] FILE.pgn...
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -46,13 +46,14 @@ struct Samples {
 };
 
 struct Options {
+    bool all = false;  // every position, not only the quiet ones
     int from = 12;
     int rounds = 20;
     std::vector<std::string> files;
 };
 
 int usage() {
-    std::fprintf(stderr, "usage: vantrel-tune [--from PLY] [--rounds N] FILE.pgn...\n");
+    std::fprintf(stderr, "usage: vantrel-tune [--all] [--from PLY] [--rounds N] FILE.pgn...\n");
     return 2;
 }
 
@@ -113,14 +114,13 @@ std::vector<std::string> movesOf(const std::string& text) {
 
 // Plays a game from the start and keeps its quiet positions; false when a
 // move does not read as a legal one, and the game is left out.
-bool quietOnly = true;
-
-bool readGame(Board& b, const std::vector<std::string>& moves, double result, int from, std::vector<Sample>& out) {
+bool readGame(Board& b, const std::vector<std::string>& moves, double result, const Options& o,
+              std::vector<Sample>& out) {
     setupInitialPosition(b);
     useCrazyhouseRules(b);
     std::vector<Sample> kept;
     for (std::size_t i = 0; i < moves.size(); ++i) {
-        if (int(i) >= from && (!quietOnly || isQuiet(b))) kept.push_back({setupOf(b), result});
+        if (int(i) >= o.from && (o.all || isQuiet(b))) kept.push_back({setupOf(b), result});
         const std::string text = stripped(moves[i]);
         const Move m = parseMove(b, text.c_str());
         if (!isMove(m) || !isLegalMove(b, m) || b.ply >= MAX_GAME_PLY) return false;
@@ -130,7 +130,7 @@ bool readGame(Board& b, const std::vector<std::string>& moves, double result, in
     return true;
 }
 
-bool readFile(const std::string& name, Board& b, int from, Samples& samples) {
+bool readFile(const std::string& name, Board& b, const Options& o, Samples& samples) {
     std::ifstream in(name);
     if (!in) {
         std::fprintf(stderr, "vantrel-tune: cannot read %s\n", name.c_str());
@@ -144,7 +144,7 @@ bool readFile(const std::string& name, Board& b, int from, Samples& samples) {
         const double r = result == "1-0" ? 1.0 : result == "0-1" ? 0.0 : result == "1/2-1/2" ? 0.5 : -1.0;
         if (r >= 0 && (variant.empty() || variant == "crazyhouse")) {
             std::vector<Sample>& to = samples.games % 10 == 9 ? samples.held : samples.fit;
-            if (readGame(b, movesOf(movetext), r, from, to)) ++samples.games;
+            if (readGame(b, movesOf(movetext), r, o, to)) ++samples.games;
             else ++samples.skippedGames;
         } else {
             ++samples.skippedGames;
@@ -172,8 +172,8 @@ bool readFile(const std::string& name, Board& b, int from, Samples& samples) {
 
 // ------------------------------------------------------------------ the fit
 
+// A weight the fit may change, and the step it changes by.
 struct Weight {
-    const char* name;
     int* value;
     int step;
 };
@@ -181,26 +181,19 @@ struct Weight {
 std::vector<Weight> tunedWeights() {
     strong::StrongWeights& w = strong::strongWeights;
     std::vector<Weight> list;
-    static const char* const pieceNames[7] = {"", "pawn", "rook", "knight", "bishop", "queen", ""};
-    static std::string names[64];
-    int n = 0;
-    auto add = [&](const std::string& name, int* value, int step) {
-        names[n] = name;
-        list.push_back({names[n++].c_str(), value, step});
-    };
-    for (PieceType t = PAWN; t <= QUEEN; ++t) add(std::string("board ") + pieceNames[t], &w.boardValue[t], 10);
-    for (PieceType t = PAWN; t <= QUEEN; ++t) add(std::string("hand ") + pieceNames[t], &w.handValue[t], 10);
-    add("zone attack", &w.zoneAttack, 1);
-    add("zone weak", &w.zoneWeak, 2);
-    for (PieceType t = PAWN; t <= QUEEN; ++t) add(std::string("hand danger ") + pieceNames[t], &w.handDanger[t], 2);
-    for (PieceType t = PAWN; t <= QUEEN; ++t) add(std::string("drop check ") + pieceNames[t], &w.dropCheck[t], 2);
-    add("shelter pawn", &w.shelterPawn, 2);
-    for (int r = 1; r < 8; ++r) add("king rank " + std::to_string(r), &w.kingRankPenalty[r], 10);
-    add("control", &w.controlWeight, 1);
-    add("enemy zone control", &w.enemyZoneControl, 1);
-    add("undeveloped minor", &w.undevelopedMinor, 3);
-    add("early queen", &w.earlyQueen, 3);
-    add("tempo", &w.tempo, 5);
+    for (PieceType t = PAWN; t <= QUEEN; ++t) list.push_back({&w.boardValue[t], 10});
+    for (PieceType t = PAWN; t <= QUEEN; ++t) list.push_back({&w.handValue[t], 10});
+    list.push_back({&w.zoneAttack, 1});
+    list.push_back({&w.zoneWeak, 2});
+    for (PieceType t = PAWN; t <= QUEEN; ++t) list.push_back({&w.handDanger[t], 2});
+    for (PieceType t = PAWN; t <= QUEEN; ++t) list.push_back({&w.dropCheck[t], 2});
+    list.push_back({&w.shelterPawn, 2});
+    for (int r = 1; r < 8; ++r) list.push_back({&w.kingRankPenalty[r], 10});
+    list.push_back({&w.controlWeight, 1});
+    list.push_back({&w.enemyZoneControl, 1});
+    list.push_back({&w.undevelopedMinor, 3});
+    list.push_back({&w.earlyQueen, 3});
+    list.push_back({&w.tempo, 5});
     return list;
 }
 
@@ -301,7 +294,7 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (!std::strcmp(argv[i], "--from") && hasValue && number(argv[i + 1], 0, 400, o.from)) ++i;
         else if (!std::strcmp(argv[i], "--rounds") && hasValue && number(argv[i + 1], 0, 1000, o.rounds)) ++i;
-        else if (!std::strcmp(argv[i], "--all")) quietOnly = false;
+        else if (!std::strcmp(argv[i], "--all")) o.all = true;
         else if (argv[i][0] == '-') return usage();
         else o.files.push_back(argv[i]);
     }
@@ -314,7 +307,7 @@ int main(int argc, char** argv) {
     {
         auto b = std::make_unique<Board>();
         for (const std::string& f : o.files)
-            if (!readFile(f, *b, o.from, samples)) return 1;
+            if (!readFile(f, *b, o, samples)) return 1;
     }
     std::printf("%d games read, %d left out; %zu positions to fit, %zu held out\n", samples.games,
                 samples.skippedGames, samples.fit.size(), samples.held.size());

@@ -8,45 +8,49 @@
 // `--all --from 8` over 1741 games of earlier matches (101366 positions,
 // every tenth game held out: error 0.2153 to 0.2054), starting from the first
 // guesses. Self-play of the fitted set against the first guesses: 74-2-30 in
-// 106 games, 70.8% +- 8.6 (+153 Elo, 95%: +87 to +233). KING_DANGER_DIVISOR
-// and KING_DANGER_CAP were held fixed.
+// 106 games, 70.8% +- 8.6 (+153 Elo, 95%: +87 to +233). A second fit went on
+// from that set: eight rounds of `--from 12` (quiet positions only) over 1892
+// games, 34565 positions, held-out error 0.2171 to 0.2125. Self-play of the
+// second set against the first: 70-0-51 and 59-0-41, together 129-0-92 in 221
+// games, 58.4% +- 6.5 (+59 Elo, 95%: +13 to +108). The values below are the
+// second fit's. KING_DANGER_DIVISOR and KING_DANGER_CAP were held fixed.
 #pragma once
 
 namespace vantrel::strong {
 
 // --- Evaluation: material (centipawns) ----------------------------------
 // Pieces on the board and in hand, pawn first, indexed by PieceType.
-inline constexpr int BOARD_VALUE[7] = {0, 160, 390, 350, 360, 620, 0};  // fitted
-inline constexpr int HAND_VALUE[7] = {0, 90, 330, 300, 280, 560, 0};   // fitted
+inline constexpr int BOARD_VALUE[7] = {0, 110, 380, 300, 330, 540, 0};  // fitted
+inline constexpr int HAND_VALUE[7] = {0, 120, 250, 260, 310, 540, 0};   // fitted
 
 // --- Evaluation: king safety ---------------------------------------------
 // Danger units for each enemy attack on a square next to the king, for a
 // square next to the king the enemy attacks more often than we defend it,
 // and per piece the enemy holds (so that a full hand is felt before it lands).
-inline constexpr int ZONE_ATTACK = 12;  // fitted
-inline constexpr int ZONE_WEAK = 22;    // fitted
-inline constexpr int HAND_DANGER[7] = {0, 4, 18, 2, -2, 8, 0};  // fitted
+inline constexpr int ZONE_ATTACK = 20;  // fitted
+inline constexpr int ZONE_WEAK = 26;    // fitted
+inline constexpr int HAND_DANGER[7] = {0, 2, 24, 18, -2, 24, 0};  // fitted
 // Per empty square from which a held piece would drop with check: squares
 // we do not defend count fully, defended ones a quarter.
-inline constexpr int DROP_CHECK[7] = {0, 22, 30, 34, 24, 16, 0};  // fitted
+inline constexpr int DROP_CHECK[7] = {0, 32, 30, 50, 18, 18, 0};  // fitted
 // Own pawns in front of the king shelter it from drops next to it.
-inline constexpr int SHELTER_PAWN = 2;  // fitted
+inline constexpr int SHELTER_PAWN = 16;  // fitted
 // penalty = danger * danger / KING_DANGER_DIVISOR, at most KING_DANGER_CAP.
 // Self-play, divisor 25 against 40: 52.5% +- 9.7 in 100 games, not shown to help; 40 stays.
 inline constexpr int KING_DANGER_DIVISOR = 40;
 inline constexpr int KING_DANGER_CAP = 1500;    // first guess
 // A king that leaves its first rank in a drop game walks into the drops.
-inline constexpr int KING_RANK_PENALTY[8] = {0, 80, 170, 240, 300, 340, 340, 360};  // fitted
+inline constexpr int KING_RANK_PENALTY[8] = {0, 10, 180, 320, 220, 420, 420, 360};  // fitted
 
 // --- Evaluation: activity --------------------------------------------------
-inline constexpr int CONTROL_WEIGHT = 9;       // per attack balance on the centre files, fitted
-inline constexpr int ENEMY_ZONE_CONTROL = 10;  // per own attack next to the enemy king, fitted
-inline constexpr int UNDEVELOPED_MINOR = 33;   // knight or bishop on its first square, fitted
+inline constexpr int CONTROL_WEIGHT = 17;       // per attack balance on the centre files, fitted
+inline constexpr int ENEMY_ZONE_CONTROL = 18;  // per own attack next to the enemy king, fitted
+inline constexpr int UNDEVELOPED_MINOR = 57;   // knight or bishop on its first square, fitted
 // Per minor still at home while the queen is out. Self-play, 12 against none:
 // 275 of 500 points in four runs (54-0-46, 58-1-41, 50-1-49, 111-2-87),
 // 55.0% +- 4.4 (+35 Elo, 95%: +4 to +66); the fit then took it to 30.
-inline constexpr int EARLY_QUEEN = 30;
-inline constexpr int TEMPO = 55;  // the side to move, fitted
+inline constexpr int EARLY_QUEEN = 54;
+inline constexpr int TEMPO = 50;  // the side to move, fitted
 
 // --- The evaluation's weights as one set ---------------------------------------
 // The evaluation reads strongWeights, which starts as the values above;

@@ -33,6 +33,7 @@
 #include "search/search.h"
 #include "search/strong/strongroot.h"
 #include "search/think.h"
+#include "tools/arguments.h"
 
 namespace vantrel {
 namespace {
@@ -361,14 +362,6 @@ int compareWithSjeng(const Options& o) {
 int usage() {
     std::fprintf(stderr, "usage: vantrel-bench [--no-sjeng] [--seconds N] [--rounds N] [--hash MB]\n");
     return 2;
-}
-
-bool numberArgument(const char* text, int low, int high, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end || v < low || v > high) return false;
-    out = int(v);
-    return true;
 }
 
 }  // namespace

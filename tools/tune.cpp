@@ -31,6 +31,7 @@
 #include "position/setup.h"
 #include "search/strong/strongeval.h"
 #include "search/strong/strongtune.h"
+#include "tools/arguments.h"
 
 namespace vantrel {
 namespace {
@@ -276,14 +277,6 @@ void printWeights() {
                 w.controlWeight, w.enemyZoneControl, w.undevelopedMinor, w.earlyQueen, w.tempo);
 }
 
-bool number(const char* text, int low, int high, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < low || v > high) return false;
-    out = int(v);
-    return true;
-}
-
 }  // namespace
 }  // namespace vantrel
 
@@ -292,8 +285,8 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const bool hasValue = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--from") && hasValue && number(argv[i + 1], 0, 400, o.from)) ++i;
-        else if (!std::strcmp(argv[i], "--rounds") && hasValue && number(argv[i + 1], 0, 1000, o.rounds)) ++i;
+        if (!std::strcmp(argv[i], "--from") && hasValue && numberArgument(argv[i + 1], 0, 400, o.from)) ++i;
+        else if (!std::strcmp(argv[i], "--rounds") && hasValue && numberArgument(argv[i + 1], 0, 1000, o.rounds)) ++i;
         else if (!std::strcmp(argv[i], "--all")) o.all = true;
         else if (argv[i][0] == '-') return usage();
         else o.files.push_back(argv[i]);

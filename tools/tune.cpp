@@ -200,20 +200,29 @@ std::vector<Weight> tunedWeights() {
 
 double expected(int whiteScore, double k) { return 1.0 / (1.0 + std::pow(10.0, -k * whiteScore / 400.0)); }
 
-// Mean squared error of the samples under the current weights. One thread:
-// setPosition forms the Board through a scratch board of its own.
-double meanError(const std::vector<Sample>& samples, double k) {
+// The evaluation of a sample's position for White under the current weights;
+// false when the set-up is no position. One thread only: setPosition forms
+// the Board through a scratch board of its own.
+bool whiteScore(const Sample& s, int& out) {
     static std::unique_ptr<Board> b;
     if (!b) {
         b = std::make_unique<Board>();
         setupInitialPosition(*b);
         useCrazyhouseRules(*b);
     }
+    if (setPosition(*b, s.setup) != nullptr) return false;
+    const int score = strong::evaluate(*b);
+    out = b->sideToMove == WHITE ? score : -score;
+    return true;
+}
+
+// Mean squared error of the samples under the current weights.
+double meanError(const std::vector<Sample>& samples, double k) {
     double sum = 0;
     for (const Sample& s : samples) {
-        if (setPosition(*b, s.setup) != nullptr) continue;
-        const int score = strong::evaluate(*b);
-        const double e = expected(b->sideToMove == WHITE ? score : -score, k) - s.result;
+        int white;
+        if (!whiteScore(s, white)) continue;
+        const double e = expected(white, k) - s.result;
         sum += e * e;
     }
     return samples.empty() ? 0 : sum / double(samples.size());
@@ -225,13 +234,9 @@ void printBuckets(const std::vector<Sample>& samples) {
     constexpr int WIDTH = 200, COUNT = 11, LOW = -WIDTH * COUNT / 2;
     double sum[COUNT] = {};
     int n[COUNT] = {};
-    auto b = std::make_unique<Board>();
-    setupInitialPosition(*b);
-    useCrazyhouseRules(*b);
     for (const Sample& s : samples) {
-        if (setPosition(*b, s.setup) != nullptr) continue;
-        const int score = strong::evaluate(*b);
-        const int white = b->sideToMove == WHITE ? score : -score;
+        int white;
+        if (!whiteScore(s, white)) continue;
         const int i = std::clamp((white - LOW) / WIDTH, 0, COUNT - 1);
         sum[i] += s.result;
         ++n[i];

@@ -97,7 +97,9 @@ struct Board {
     Bitboard occupiedA8H1;
     Bitboard pieceBits[7];
     std::int32_t kingSquare[2];
-    std::int16_t attackCount[2][64];
+    // Make and unmake move the map in 16-byte rows: on a line boundary no row
+    // is split between two cache lines.
+    alignas(64) std::int16_t attackCount[2][64];
     Holdings holdings;
     std::int32_t clockMs[2];
     double moveStartTime;
@@ -107,7 +109,7 @@ struct Board {
     std::int32_t epSquare;
     Bitboard promoted;
     Move moveHistory[MAX_PLIES];
-    UndoRecord undo[MAX_PLIES];
+    alignas(64) UndoRecord undo[MAX_PLIES];
     std::int32_t inCheckAt[MAX_PLIES];
     std::int32_t bestCaptureGain[MAX_PLIES];
     std::int32_t ply;

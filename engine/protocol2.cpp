@@ -42,7 +42,8 @@ ProtocolState protocolState;
 //                  line ends in "\r"
 //  post / nopost   thinking output on / off
 //  st N            N seconds a move, never more than the clock allows; "level" ends it
-//  hint            "Hint: MOVE" when the tables know a move, otherwise nothing
+//  hint            "Hint: MOVE", the move the engine ponders on or would play
+//                  here, when it has searched the position; otherwise nothing
 //  bk              a one-line note that there is no book, then an empty line
 //  pause resume option memory egtpath nps exclude include setscore lift put
 //  hover           "Error (unknown command): WORD"
@@ -230,12 +231,16 @@ void commandAnalyze() {
     interruptSearch();
 }
 
-// Pondering ranks the interface's moves; without it the tables may know one.
+// The move the engine would ponder on or play here: pondering's favourite,
+// else what a search of this very position chose (an analysis too). Only then
+// the table, and only a searched result: a bound's move is merely the first
+// that was tried.
 void commandHint() {
     Move hint = ponderedMove();
+    if (!isLegalMove(GameBoard, hint)) hint = rootChoiceFor(GameBoard);
     if (!isLegalMove(GameBoard, hint)) {
         const HashEntry* entry = probeHash(GameBoard);
-        hint = entry ? entry->move : MOVE_END;
+        hint = entry && entry->bound() == BOUND_EXACT ? entry->move : MOVE_END;
     }
     if (!isMove(hint) || !isLegalMove(GameBoard, hint)) return;
     char text[MOVE_TEXT_SIZE];

@@ -234,6 +234,13 @@ void storeHash(const Board& b, int depth, Move move, int score, int alpha, int b
     else e.move |= MOVE_END;
 }
 
+void forgetHash(const Board& b) {
+    HashEntry* table = tt.hashTables[b.sideToMove];
+    if (!table) return;
+    HashEntry& e = table[std::uint32_t(b.hashKey) & tt.hashMask];
+    if (e.holds(b.hashKey)) clearHashEntry(e, previousAge());
+}
+
 void ageHashTables() {
     const int age = previousAge();
     for (HashEntry* table : tt.hashTables) {

@@ -83,6 +83,9 @@ inline void prefetchHash(Color sideToMove, std::uint64_t key) {
     if (const HashEntry* table = tt.hashTables[sideToMove]) __builtin_prefetch(&table[std::uint32_t(key) & tt.hashMask]);
 }
 void storeHash(const Board& b, int depth, Move move, int score, int alpha, int beta);
+// Makes the board's own entry unfindable and replaceable, as ageing does;
+// other positions' entries stay.
+void forgetHash(const Board& b);
 void ageHashTables();
 
 inline LearnEntry& learnSlot(Color sideToMove, std::uint64_t key) {

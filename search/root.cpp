@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -55,6 +56,7 @@ void rootVariation(Move move) {
     row[0] = move;
     for (int i = 0; i < n; ++i) row[i + 1] = below[i];
     searchStacks.pvLength[0] = n + 1;
+    noteRootChoice(move);
 }
 
 
@@ -121,6 +123,17 @@ bool inRootList(const Move* list, int n, Move m) {
 }
 
 }  // namespace
+
+void noteRootChoice(Move move) {
+    rootState.choiceKey = SearchBoard.hashKey;
+    rootState.choiceSide = SearchBoard.sideToMove;
+    rootState.choice = move;
+}
+
+Move rootChoiceFor(const Board& board) {
+    if (rootState.choiceKey != board.hashKey || rootState.choiceSide != board.sideToMove) return MOVE_END;
+    return rootState.choice;
+}
 
 void outputThinking(const char* text) {
     if (!interfaceOptions.postThinking) return;
@@ -299,7 +312,19 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
     if (const HashEntry* entry = probeHash(b)) {
         ++tt.hashHits;
         const Move hashMove = entry->move;
-        if (entry->bound() == BOUND_EXACT && isMove(hashMove) && inRootList(list, n, hashMove)) {
+        if (std::abs(entry->score) >= DECISIVE_SCORE) {
+            // A mate score is kept as exact even when the node only failed high
+            // or low on it, and at a depth that would skip every iteration: its
+            // move mates, but perhaps not soonest, and played unsearched it can
+            // walk a cycle of checks for ever. The mate is searched again, its
+            // move first, and the root's own claim makes way for the repetition
+            // score below, so a line back to this position is no proof of mate.
+            result.score = entry->score;
+            for (int i = 0; i < n; ++i)
+                if (list[i] == hashMove) std::swap(list[0], list[i]);
+            outMove = list[0];
+            forgetHash(b);
+        } else if (entry->bound() == BOUND_EXACT && isMove(hashMove) && inRootList(list, n, hashMove)) {
             outMove = hashMove;
             result.score = entry->score;
             searchStacks.pvLength[0] = searchStacks.pvLength[1] = 0;
@@ -391,6 +416,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
 
     // Facing a heavy loss, trust the move that looked best as a first choice.
     if (result.score <= -10000 && isMove(bestFirstMove) && gameState.analyzeMode == 0) outMove = bestFirstMove;
+    if (isMove(outMove)) noteRootChoice(outMove);
 
     if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
         printThinking(result.score);

@@ -3,6 +3,8 @@
 // whisper and kibitz, the analysis status line).
 #pragma once
 
+#include <cstdint>
+
 #include "board/types.h"
 
 namespace vantrel {
@@ -32,8 +34,17 @@ struct RootState {
     int scores[MOVE_LIST_CAPACITY] = {};  // per root move, in list order, across iterations
     bool waitedForInput = false;  // this search found no legal move and waited for a command
     int completedIterations = 0;  // iterations whose every root move was searched
+    // The move the latest root search chose, or holds best so far, and its position.
+    std::uint64_t choiceKey = 0;
+    Color choiceSide = WHITE;
+    Move choice = MOVE_END;
 };
 extern RootState rootState;
+
+// Records move as the root's choice for the position of SearchBoard.
+void noteRootChoice(Move move);
+// The root's choice when its position is board's, else a no-move word.
+Move rootChoiceFor(const Board& board);
 
 void allocateTime();
 // The turn's time is spent: measured from board.moveStartTime.

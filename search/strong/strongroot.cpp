@@ -31,6 +31,7 @@ void rootVariation(Move move) {
     row[0] = move;
     for (int i = 0; i < n; ++i) row[i + 1] = below[i];
     searchStacks.pvLength[0] = n + 1;
+    noteRootChoice(move);
 }
 
 // One root move: the learned correction shifts its score and the child's window.
@@ -235,6 +236,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
     }
 
     s.iteration = std::max(1, s.iteration);
+    if (isMove(outMove)) noteRootChoice(outMove);
     searchControl.stopSearch = 1;
     if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
         printThinking(result.score);

@@ -10,6 +10,5 @@ SearchTotals searchTotals;
 InterfaceOptions interfaceOptions;
 
 Board GameBoard;
-Board SearchBoard;
 
 }  // namespace vantrel

@@ -5,7 +5,6 @@
 
 namespace vantrel {
 
-MoveHistory moveHistoryTables;
 
 void resetHistory() {
     for (PieceType t = PAWN; t <= KING; ++t)
@@ -20,10 +19,8 @@ void resetHistory() {
 // Each colour owns a fixed pool of preferred entries: a square joins a set only
 // by pushing out a weaker entry of the same colour. King sets are never
 // scanned, so their starting squares stay for the whole game.
-void recordHistory(Move move, int depth) {
+void recordHistory(MoveHistory& h, Color m, Move move, int depth) {
     assert(isMove(move) && moveTo(move) < 64 && depth >= 0);
-    auto& h = moveHistoryTables;
-    const Color m = SearchBoard.sideToMove;
     const PieceType t = movePiece(move);
     const int kind = isDrop(move) ? 1 : 0;
     const Square to = moveTo(move);

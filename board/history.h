@@ -17,11 +17,12 @@ struct MoveHistory {
     // [piece][colour][0 board move, 1 drop]
     Bitboard preferredTargets[7][2][2];
 };
-extern MoveHistory moveHistoryTables;
+// The main search worker's; the quiet generator orders by it.
+extern MoveHistory& moveHistoryTables;
 
 void resetHistory();
-// A quiet move or drop of SearchBoard's side to move was best at a node of this depth.
-void recordHistory(Move move, int depth);
+// A quiet move or drop of the mover was best at a node of this depth.
+void recordHistory(MoveHistory& h, Color mover, Move move, int depth);
 void ageHistory();
 
 }  // namespace vantrel

@@ -48,11 +48,11 @@ Move* emitPawnShift(Move* list, Bitboard destinations, int fromOffset, PieceType
     return list;
 }
 
-Move* quietPass(const Board& b, Move* list, bool preferred) {
+Move* quietPass(const Board& b, Move* list, bool preferred, const MoveHistory& order) {
     const Color m = b.sideToMove;
     const Bitboard empty = ~allOccupied(b);
     auto allowed = [&](PieceType t, int kind) {
-        const Bitboard p = moveHistoryTables.preferredTargets[t][m][kind];
+        const Bitboard p = order.preferredTargets[t][m][kind];
         return preferred ? p : ~p;
     };
 
@@ -200,10 +200,12 @@ int generateUnderPromotions(const Board& b, Move* list) {
     return finishList(list, p);
 }
 
-int generateQuietMoves(const Board& b, Move* list) {
+int generateQuietMoves(const Board& b, Move* list) { return generateQuietMoves(b, list, moveHistoryTables); }
+
+int generateQuietMoves(const Board& b, Move* list, const MoveHistory& order) {
     const Color m = b.sideToMove;
-    Move* p = quietPass(b, list, true);
-    p = quietPass(b, p, false);
+    Move* p = quietPass(b, list, true, order);
+    p = quietPass(b, p, false, order);
     const Square k = b.kingSquare[m];
     // No attack test: a king step into check is refused after make like any other move.
     p = emitMoves(p, k, KING, kingAttacks[k] & ~allOccupied(b));

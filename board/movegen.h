@@ -3,6 +3,7 @@
 // and returns the count. Callers provide MOVE_LIST_WORDS words.
 #pragma once
 
+#include "board/history.h"
 #include "board/types.h"
 
 namespace vantrel {
@@ -20,7 +21,9 @@ Move* castlingMoves(const Board& b, Move* list);
 int generateCaptures(const Board& b, Move* list);
 // Rook and bishop promotions: only the legal-move list uses them.
 int generateUnderPromotions(const Board& b, Move* list);
-// Non-capturing, non-promoting moves, drops and castling, preferred targets first.
+// Non-capturing, non-promoting moves, drops and castling, the preferred
+// targets of order first; without an order, the main search worker's.
+int generateQuietMoves(const Board& b, Move* list, const MoveHistory& order);
 int generateQuietMoves(const Board& b, Move* list);
 // In check only: captures of a single checker and king captures.
 int generateEvasionCaptures(Board& b, Move* list);

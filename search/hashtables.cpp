@@ -201,19 +201,19 @@ HashEntry* probeHash(const Board& b) {
     return &e;
 }
 
-void storeHash(const Board& b, int depth, Move move, int score, int alpha, int beta) {
+int storeHash(const Board& b, int depth, Move move, int score, int alpha, int beta) {
     HashEntry* table = tt.hashTables[b.sideToMove];
-    if (!table) return;
+    if (!table) return 0;
     HashEntry& e = table[std::uint32_t(b.hashKey) & tt.hashMask];
     const int age = searchTotals.hashAge;
     depth = std::clamp(depth, 0, 255);
-    if (e.age() != age) ++tt.hashFill;
+    const int filled = e.age() != age ? 1 : 0;
 
     // A same-age result searched at least as deep survives, unless it is only
     // a bound and the new result is exact or a mate.
     const bool newIsBound = score >= beta || score <= alpha;
     const bool newIsMate = score >= MATE_RANGE || score <= -MATE_RANGE;
-    if (e.age() == age && depth <= e.depth && (e.bound() == BOUND_EXACT || (newIsBound && !newIsMate))) return;
+    if (e.age() == age && depth <= e.depth && (e.bound() == BOUND_EXACT || (newIsBound && !newIsMate))) return filled;
 
     e.checkLow = keyCheckLow(b.hashKey);
     e.checkHigh = keyCheckHigh(b.hashKey);
@@ -232,6 +232,7 @@ void storeHash(const Board& b, int depth, Move move, int score, int alpha, int b
     e.setAge(age);
     if (isMove(move)) e.move = move;
     else e.move |= MOVE_END;
+    return filled;
 }
 
 void forgetHash(const Board& b) {

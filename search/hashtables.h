@@ -66,8 +66,6 @@ struct TranspositionTables {
     LearnEntry* learnTables[2] = {nullptr, nullptr};  // [side to move], LEARN_ENTRIES each
     std::uint32_t hashMask = 0;
     std::uint64_t hashEntries = 0;  // per table
-    // Reset by each think; the search counts hits, storeHash counts fills.
-    std::uint64_t hashHits = 0, hashFill = 0;
 };
 extern TranspositionTables tt;
 
@@ -82,7 +80,9 @@ HashEntry* probeHash(const Board& b);  // nullptr when the position is not store
 inline void prefetchHash(Color sideToMove, std::uint64_t key) {
     if (const HashEntry* table = tt.hashTables[sideToMove]) __builtin_prefetch(&table[std::uint32_t(key) & tt.hashMask]);
 }
-void storeHash(const Board& b, int depth, Move move, int score, int alpha, int beta);
+// 1 when the slot held an entry of another age (a newly filled slot), else 0:
+// each search worker counts its own fills.
+int storeHash(const Board& b, int depth, Move move, int score, int alpha, int beta);
 // Makes the board's own entry unfindable and replaceable, as ageing does;
 // other positions' entries stay.
 void forgetHash(const Board& b);

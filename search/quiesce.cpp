@@ -6,20 +6,23 @@
 #include "position/eval.h"
 #include "position/exchange.h"
 #include "search/search.h"
+#include "search/worker.h"
 
 namespace vantrel {
 
-int quiesce(int alpha, int beta, int height) {
-    Board& b = SearchBoard;
+int quiesce(int alpha, int beta, int height) { return quiesce(mainWorker, alpha, beta, height); }
+
+int quiesce(SearchWorker& w, int alpha, int beta, int height) {
+    Board& b = w.board;
     // After a stop every value is thrown away, so the cheapest one will do.
     if (searchControl.stopSearch) return eval(b);
     // The parent negates this to -32000, which never beats its stand pat.
     if (inCheck(b, otherColor(b.sideToMove))) return INFINITE_SCORE;
     if (height >= MAX_HEIGHT) return eval(b);
 
-    Move* list = searchStacks.moveStack[height];
+    Move* list = w.stacks.moveStack[height];
     if (generateCaptures(b, list) == 0) return eval(b);
-    ++searchCounters.quiesceCount;
+    ++w.counters.quiesceCount;
 
     // Standing pat is allowed even in check: quiescence never claims a mate.
     int best = eval(b);
@@ -33,8 +36,8 @@ int quiesce(int alpha, int beta, int height) {
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
         make(b, *m);
-        ++searchCounters.quiesceMoves;
-        const int score = -quiesce(-beta, -alpha, height + 1);
+        ++w.counters.quiesceMoves;
+        const int score = -quiesce(w, -beta, -alpha, height + 1);
         unmake(b);
         if (score > best) best = score;
     }

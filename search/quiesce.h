@@ -4,8 +4,10 @@
 
 namespace vantrel {
 
-// Score of SearchBoard for its side to move, fail-soft; 32000 when the last
+// Score of the worker's board for its side to move, fail-soft; 32000 when the last
 // move left its own king attacked. SearchBoard is left as found.
-int quiesce(int alpha, int beta, int height);
+struct SearchWorker;
+int quiesce(SearchWorker& w, int alpha, int beta, int height);
+int quiesce(int alpha, int beta, int height);  // on the main worker
 
 }  // namespace vantrel

@@ -20,10 +20,10 @@
 #include "search/idle.h"
 #include "search/search.h"
 #include "search/timecap.h"
+#include "search/worker.h"
 
 namespace vantrel {
 
-RootState rootState;
 
 namespace {
 
@@ -43,20 +43,20 @@ void sendThinking(const char* format, auto... args) {
     outputThinking(text);
 }
 
-int hashFillPercent() {
+int hashFillPercent(const SearchWorker& w) {
     const std::int64_t entries = std::int64_t(tt.hashEntries);
-    return entries == 0 ? 0 : int(std::int64_t(tt.hashFill) * 100 / entries);
+    return entries == 0 ? 0 : int(std::int64_t(w.counters.hashFill) * 100 / entries);
 }
 
 // Row 0 of the variation: the root move followed by what its search found below it.
-void rootVariation(Move move) {
-    Move* row = searchStacks.pvTable[0];
-    const Move* below = searchStacks.pvTable[1];
-    const int n = searchStacks.pvLength[1];
+void rootVariation(SearchWorker& w, Move move) {
+    Move* row = w.stacks.pvTable[0];
+    const Move* below = w.stacks.pvTable[1];
+    const int n = w.stacks.pvLength[1];
     row[0] = move;
     for (int i = 0; i < n; ++i) row[i + 1] = below[i];
-    searchStacks.pvLength[0] = n + 1;
-    noteRootChoice(move);
+    w.stacks.pvLength[0] = n + 1;
+    noteRootChoice(w, move);
 }
 
 
@@ -74,7 +74,7 @@ const char* moodOf(int score) {
 
 // The end of a crazyhouse search: a mate is kibitzed, anything else whispered
 // with the position the variation leads to.
-void sendFinalMessage(int score, const char* variation) {
+void sendFinalMessage(SearchWorker& w, int score, const char* variation) {
     if (score > DECISIVE_SCORE) {
         // Mates shorter than five moves speak for themselves.
         if (score < 29950 && gameState.xboardMode == 1)
@@ -83,17 +83,19 @@ void sendFinalMessage(int score, const char* variation) {
     }
     const char* mood = moodOf(score);
     output("\n\n");
-    if (gameState.xboardMode == 1) send("tellics whisper %s %2d: ", mood, searchState.iteration);
+    if (gameState.xboardMode == 1) send("tellics whisper %s %2d: ", mood, w.state.iteration);
     output(variation);
     char breakdown[256];
-    evalBreakdown(SearchBoard, breakdown);
+    evalBreakdown(w.board, breakdown);
     output(breakdown);
     output("\n");
 }
 
 }  // namespace
 
-void sendSummary(Move outMove, int score) {
+void sendSummary(Move outMove, int score) { sendSummary(mainWorker, outMove, score); }
+
+void sendSummary(SearchWorker& w, Move outMove, int score) {
     const int end = nowMs();
     char moveText[MOVE_TEXT_SIZE];
     moveToText(outMove, moveText);
@@ -102,16 +104,16 @@ void sendSummary(Move outMove, int score) {
     output(moveText);
     send(" %+d fply: %d  searches: %" PRIu64 " quiesces: %" PRIu64
          " \n            T-hits: %" PRIu64 " T-full: %d (percent)\n",
-         score, searchState.iteration - 1, searchCounters.nodeCount, searchCounters.quiesceCount,
-         std::uint64_t(tt.hashHits), hashFillPercent());
+         score, w.state.iteration - 1, w.counters.nodeCount, w.counters.quiesceCount,
+         std::uint64_t(w.counters.hashHits), hashFillPercent(w));
     // The budget doubles while a lost crazyhouse score lasts and can pass
     // the int range under an sd limit; it is printed whole, never wrapped,
     // and as far as the clock's cap lets it run.
     send("Time      : Time Alloc: %lld Clock Ticks Used (in Thousands): %d\n",
          (long long)std::min({searchControl.moveTimeBudget, clockState.moveTimeCap, 9.0e18}),
-         end - rootState.searchStartTime);
+         end - w.root.searchStartTime);
     output("\n\n");
-    searchTotals.totalThinkMs += end - rootState.searchStartTime;
+    searchTotals.totalThinkMs += end - w.root.searchStartTime;
 }
 
 namespace {
@@ -124,15 +126,16 @@ bool inRootList(const Move* list, int n, Move m) {
 
 }  // namespace
 
-void noteRootChoice(Move move) {
-    rootState.choiceKey = SearchBoard.hashKey;
-    rootState.choiceSide = SearchBoard.sideToMove;
-    rootState.choice = move;
+void noteRootChoice(SearchWorker& w, Move move) {
+    w.root.choiceKey = w.board.hashKey;
+    w.root.choiceSide = w.board.sideToMove;
+    w.root.choice = move;
 }
 
 Move rootChoiceFor(const Board& board) {
-    if (rootState.choiceKey != board.hashKey || rootState.choiceSide != board.sideToMove) return MOVE_END;
-    return rootState.choice;
+    const SearchWorker& w = mainWorker;
+    if (w.root.choiceKey != board.hashKey || w.root.choiceSide != board.sideToMove) return MOVE_END;
+    return w.root.choice;
 }
 
 void outputThinking(const char* text) {
@@ -148,8 +151,9 @@ void outputThinking(const char* text) {
 }
 
 void allocateTime() {
+    const SearchWorker& w = mainWorker;
     double& budget = searchControl.moveTimeBudget;
-    setMoveTimeCap(SearchBoard.clockMs[SearchBoard.engineColor]);
+    setMoveTimeCap(w.board.clockMs[w.board.engineColor]);
     // "st": every move gets its fixed time, a depth limit or not; the cap keeps it within the clock.
     if (clockState.fixedMoveMs > 0 && gameState.analyzeMode == 0) {
         budget = clockState.fixedMoveMs;
@@ -159,8 +163,8 @@ void allocateTime() {
         budget = NO_TIME_LIMIT_MS;
         return;
     }
-    const int mine = SearchBoard.clockMs[SearchBoard.engineColor];
-    const int theirs = SearchBoard.clockMs[otherColor(SearchBoard.engineColor)];
+    const int mine = w.board.clockMs[w.board.engineColor];
+    const int theirs = w.board.clockMs[otherColor(w.board.engineColor)];
     if (gameState.crazyhouseMode == 0) {
         // Bughouse is played on the partner's tempo as much as on the clock,
         // but a team loses as soon as one clock runs out.
@@ -182,12 +186,16 @@ int timeIsUp(const Board& board) {
 }
 
 int searchFirstRootMove(Move move, int rootDepth, int previousScore) {
-    Board& b = SearchBoard;
+    return searchFirstRootMove(mainWorker, move, rootDepth, previousScore);
+}
+
+int searchFirstRootMove(SearchWorker& w, Move move, int rootDepth, int previousScore) {
+    Board& b = w.board;
     const int p = previousScore;
     make(b, move);
     const int learned = probeLearn(b);
     searchControl.moveTimeBudget -= 4 * learned;
-    int r = search(learned - p - 1, learned - p, rootDepth - 4, 1, 0);
+    int r = search(w, learned - p - 1, learned - p, rootDepth - 4, 1, 0);
     const int score = learned - r;
     unmake(b);
     if (searchControl.stopSearch) return 0;
@@ -197,19 +205,23 @@ int searchFirstRootMove(Move move, int rootDepth, int previousScore) {
     if (score >= p + 1)
         r = search(-INFINITE_SCORE, learned - score, rootDepth - 4, 1, 0);
     else
-        r = search(learned - score, INFINITE_SCORE, rootDepth - 4, 1, 0);
+        r = search(w, learned - score, INFINITE_SCORE, rootDepth - 4, 1, 0);
     unmake(b);
     return searchControl.stopSearch ? 0 : learned - r;
 }
 
 int searchOtherRootMove(Move move, int rootDepth, int bestScore) {
-    Board& b = SearchBoard;
+    return searchOtherRootMove(mainWorker, move, rootDepth, bestScore);
+}
+
+int searchOtherRootMove(SearchWorker& w, Move move, int rootDepth, int bestScore) {
+    Board& b = w.board;
     make(b, move);
     const int learned = probeLearn(b);
     searchControl.moveTimeBudget -= 4 * learned;
     // Captures are never reduced: createsThreat holds for every capture.
-    const int d = rootDepth - 4 - quietReduction(move);
-    int r = search(learned - bestScore - 1, learned - bestScore, d, 1, 0);
+    const int d = rootDepth - 4 - quietReduction(b, move);
+    int r = search(w, learned - bestScore - 1, learned - bestScore, d, 1, 0);
     const int score = learned - r;
     unmake(b);
     if (searchControl.stopSearch) return 0;
@@ -221,18 +233,20 @@ int searchOtherRootMove(Move move, int rootDepth, int bestScore) {
     return searchControl.stopSearch ? 0 : learned - r;
 }
 
-void printThinking(int score) {
-    Board& b = SearchBoard;
+void printThinking(int score) { printThinking(mainWorker, score); }
+
+void printThinking(SearchWorker& w, int score) {
+    Board& b = w.board;
     const int now = nowMs();
-    const int elapsed = now - rootState.lastThinkingTime;
+    const int elapsed = now - w.root.lastThinkingTime;
     const int cs = elapsed / 10;
     if (cs <= 1 && gameState.analyzeMode == 0) return;
 
     char variation[512] = "";
     std::size_t used = 0;
     int made = 0;
-    const Move* pv = searchStacks.pvTable[0];
-    for (int i = 0; i < searchStacks.pvLength[0]; ++i) {
+    const Move* pv = w.stacks.pvTable[0];
+    for (int i = 0; i < w.stacks.pvLength[0]; ++i) {
         make(b, pv[i]);
         ++made;
         char moveText[MOVE_TEXT_SIZE];
@@ -245,51 +259,56 @@ void printThinking(int score) {
     }
 
     if (gameState.crazyhouseMode == 1 && searchControl.stopSearch == 1) {
-        sendFinalMessage(score, variation);
+        sendFinalMessage(w, score, variation);
     } else {
         for (int i = made; i < PV_MOVES_SHOWN; ++i)
             used += std::snprintf(variation + used, sizeof variation - used, "     ");
-        sendThinking("%3d  %6d  %5d %8" PRIu64 " ", searchState.iteration, score, cs, searchCounters.nodeCount);
+        sendThinking("%3d  %6d  %5d %8" PRIu64 " ", w.state.iteration, score, cs, w.counters.nodeCount);
         outputThinking(variation);
         outputThinking(gameState.analyzeMode == 1 && elapsed < 200 ? "\r" : "\n");
     }
 
     for (int i = 0; i < made; ++i) unmake(b);
-    rootState.lastThinkingTime = rootState.lastReportTime = now;
+    w.root.lastThinkingTime = w.root.lastReportTime = now;
 }
 
 void reportAnalysis() {
+    SearchWorker& w = mainWorker;
     const int now = nowMs();
-    if (now - rootState.lastReportTime <= 4000) return;
-    if (rootState.lastReportTime - rootState.searchStartTime <= 200) return;
-    const Move current = searchStacks.moveStack[0][searchState.rootMoveIndex];
+    if (now - w.root.lastReportTime <= 4000) return;
+    if (w.root.lastReportTime - w.root.searchStartTime <= 200) return;
+    const Move current = w.stacks.moveStack[0][w.state.rootMoveIndex];
     if (isMove(current)) {
         char moveText[MOVE_TEXT_SIZE];
         moveToText(current, moveText);
         if (!interfaceOptions.wholeLines)
             sendThinking("             %5d %8" PRIu64 "  searching: %s ..   ( HT: %2d percent )\r",
-                         (now - rootState.lastThinkingTime) / 10, searchCounters.nodeCount, moveText,
-                         hashFillPercent());
+                         (now - w.root.lastThinkingTime) / 10, w.counters.nodeCount, moveText,
+                         hashFillPercent(w));
     }
-    rootState.lastReportTime = now;
+    w.root.lastReportTime = now;
 }
 
 void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
-    Board& b = SearchBoard;
-    SearchState& s = searchState;
-    int* scores = rootState.scores;
+    rootSearch(mainWorker, maxIterations, outMove, result);
+}
 
-    rootState.searchStartTime = rootState.lastThinkingTime = nowMs();
-    rootState.waitedForInput = false;
-    rootState.completedIterations = 0;
+void rootSearch(SearchWorker& w, int maxIterations, Move& outMove, SearchResult& result) {
+    Board& b = w.board;
+    SearchState& s = w.state;
+    int* scores = w.root.scores;
+
+    w.root.searchStartTime = w.root.lastThinkingTime = nowMs();
+    w.root.waitedForInput = false;
+    w.root.completedIterations = 0;
     result.score = -INFINITE_SCORE;
     int bestFirstScore = -INFINITE_SCORE;
     Move bestFirstMove = MOVE_END;
     // Moves of a stopped first iteration that were never searched sort last.
-    for (int& score : rootState.scores) score = -INFINITE_SCORE;
+    for (int& score : w.root.scores) score = -INFINITE_SCORE;
     b.inCheckAt[b.ply] = 0;
 
-    Move* list = searchStacks.moveStack[0];
+    Move* list = w.stacks.moveStack[0];
     const int n = legalMoves(b, list);
     if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
         outMove = list[0];
@@ -303,14 +322,14 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         outMove = list[0];
         outputThinking("  0 -32000       0        0  #-0   \n");
         waitForCommand();
-        rootState.waitedForInput = true;
+        w.root.waitedForInput = true;
         return;
     }
 
     int startIteration = 1;
     bool skipFirst = false;
     if (const HashEntry* entry = probeHash(b)) {
-        ++tt.hashHits;
+        ++w.counters.hashHits;
         const Move hashMove = entry->move;
         if (std::abs(entry->score) >= DECISIVE_SCORE) {
             // A mate score is kept as exact even when the node only failed high
@@ -327,7 +346,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
         } else if (entry->bound() == BOUND_EXACT && isMove(hashMove) && inRootList(list, n, hashMove)) {
             outMove = hashMove;
             result.score = entry->score;
-            searchStacks.pvLength[0] = searchStacks.pvLength[1] = 0;
+            w.stacks.pvLength[0] = w.stacks.pvLength[1] = 0;
             for (int i = 0; i < n; ++i)
                 if (list[i] == hashMove) std::swap(list[0], list[i]);
             startIteration = entry->depth / 4 + 1;
@@ -345,7 +364,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
 
     // A return to the root inside the tree is a repetition: the engine scores
     // it by the rating difference, as a loss when it is the stronger side.
-    if (gameState.analyzeMode == 0) storeHash(b, 32, MOVE_END, -gameState.ratingDiff, -INFINITE_SCORE, INFINITE_SCORE);
+    if (gameState.analyzeMode == 0) w.counters.hashFill += storeHash(b, 32, MOVE_END, -gameState.ratingDiff, -INFINITE_SCORE, INFINITE_SCORE);
     allocateTime();
 
     for (s.iteration = startIteration; s.iteration < maxIterations || partnerState.sitting == 1;) {
@@ -370,7 +389,7 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
             skipFirst = false;
             score = result.score;
         } else {
-            score = searchFirstRootMove(list[0], rootDepth, result.score);
+            score = searchFirstRootMove(w, list[0], rootDepth, result.score);
         }
         if (searchControl.stopSearch) break;
 
@@ -381,8 +400,8 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
             bestFirstScore = score;
             bestFirstMove = list[0];
         }
-        rootVariation(list[0]);
-        printThinking(result.score);
+        rootVariation(w, list[0]);
+        printThinking(w, result.score);
 
         // The old favourite collapsed against the runner-up: take more time if the clock allows.
         if (gameState.crazyhouseMode == 1 && score + 80 < scores[1] && s.iteration > 3)
@@ -391,19 +410,19 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
 
         for (int i = 1; i < n; ++i) {
             s.rootMoveIndex = i;
-            const int other = searchOtherRootMove(list[i], rootDepth, result.score);
+            const int other = searchOtherRootMove(w, list[i], rootDepth, result.score);
             if (searchControl.stopSearch) break;
             scores[i] = other;
             if (other > result.score) {
                 result.score = other;
                 outMove = list[i];
-                rootVariation(list[i]);
-                printThinking(result.score);
+                rootVariation(w, list[i]);
+                printThinking(w, result.score);
             }
         }
 
-        sortByScoreDescending(list, rootState.scores, n);
-        if (!searchControl.stopSearch) rootState.completedIterations = s.iteration;
+        sortByScoreDescending(list, w.root.scores, n);
+        if (!searchControl.stopSearch) w.root.completedIterations = s.iteration;
 
         // A mate either way, or every move but one mated within two moves,
         // needs no deeper look.
@@ -416,11 +435,11 @@ void rootSearch(int maxIterations, Move& outMove, SearchResult& result) {
 
     // Facing a heavy loss, trust the move that looked best as a first choice.
     if (result.score <= -10000 && isMove(bestFirstMove) && gameState.analyzeMode == 0) outMove = bestFirstMove;
-    if (isMove(outMove)) noteRootChoice(outMove);
+    if (isMove(outMove)) noteRootChoice(w, outMove);
 
     if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
-        printThinking(result.score);
-        sendSummary(outMove, result.score);
+        printThinking(w, result.score);
+        sendSummary(w, outMove, result.score);
     }
     if ((gameState.analyzeMode == 1 || gameState.forceMode == 1) && s.iteration >= 32) waitForCommand();
 }

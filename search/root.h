@@ -39,10 +39,12 @@ struct RootState {
     Color choiceSide = WHITE;
     Move choice = MOVE_END;
 };
-extern RootState rootState;
+extern RootState& rootState;  // the main search worker's
 
-// Records move as the root's choice for the position of SearchBoard.
-void noteRootChoice(Move move);
+struct SearchWorker;
+
+// Records move as the root's choice for the position of the worker's board.
+void noteRootChoice(SearchWorker& w, Move move);
 // The root's choice when its position is board's, else a no-move word.
 Move rootChoiceFor(const Board& board);
 
@@ -50,11 +52,17 @@ void allocateTime();
 // The turn's time is spent: measured from board.moveStartTime.
 int timeIsUp(const Board& board);
 // maxIterations is 32 in play; outMove may come back as a no-move word.
+// Without a worker, each runs on the main worker.
+void rootSearch(SearchWorker& w, int maxIterations, Move& outMove, SearchResult& result);
 void rootSearch(int maxIterations, Move& outMove, SearchResult& result);
+int searchFirstRootMove(SearchWorker& w, Move move, int rootDepth, int previousScore);
 int searchFirstRootMove(Move move, int rootDepth, int previousScore);
+int searchOtherRootMove(SearchWorker& w, Move move, int rootDepth, int bestScore);
 int searchOtherRootMove(Move move, int rootDepth, int bestScore);
+void printThinking(SearchWorker& w, int score);
 void printThinking(int score);
 // The lines that close a search: the move found, its score and counters, the time used.
+void sendSummary(SearchWorker& w, Move outMove, int score);
 void sendSummary(Move outMove, int score);
 // Thinking, pondering and status lines: sent unless the interface said "nopost".
 void outputThinking(const char* text);

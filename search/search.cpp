@@ -14,17 +14,16 @@
 #include "search/hashtables.h"
 #include "search/movecheck.h"
 #include "search/quiesce.h"
+#include "search/worker.h"
 
 namespace vantrel {
 
-SearchStacks searchStacks;
-SearchCounters searchCounters;
-SearchState searchState;
 
 namespace {
 
 // What one node carries through its move loops.
 struct Node {
+    SearchWorker& w;
     int alpha, beta, best;
     Move bestMove;
     int height;
@@ -39,12 +38,13 @@ bool update(Node& node, Move m, int score) {
         node.best = score;
         node.bestMove = m;
         const int h = node.height;
-        Move* row = searchStacks.pvTable[h];
-        const Move* below = searchStacks.pvTable[h + 1];
-        const int n = searchStacks.pvLength[h + 1];
+        SearchStacks& st = node.w.stacks;
+        Move* row = st.pvTable[h];
+        const Move* below = st.pvTable[h + 1];
+        const int n = st.pvLength[h + 1];
         row[0] = m;
         for (int i = 0; i < n; ++i) row[i + 1] = below[i];
-        searchStacks.pvLength[h] = n + 1;
+        st.pvLength[h] = n + 1;
     }
     if (node.best > node.alpha) node.alpha = node.best;
     return node.best >= node.beta;
@@ -80,14 +80,16 @@ private:
 };
 
 bool searchPrefetchedChild(Node& node, Move m, int depth) {
-    make(SearchBoard, m);
-    const int score = -search(-node.beta, -node.alpha, depth, node.height + 1, 0);
-    unmake(SearchBoard);
+    Board& b = node.w.board;
+    make(b, m);
+    const int score = -search(node.w, -node.beta, -node.alpha, depth, node.height + 1, 0);
+    unmake(b);
     return update(node, m, score);
 }
 
 bool searchChild(Node& node, Move m, int depth) {
-    prefetchHash(otherColor(SearchBoard.sideToMove), keyAfterMove(SearchBoard, m));
+    const Board& b = node.w.board;
+    prefetchHash(otherColor(b.sideToMove), keyAfterMove(b, m));
     return searchPrefetchedChild(node, m, depth);
 }
 
@@ -95,8 +97,8 @@ enum ListKind { ALL_CAPTURES = 0, WINNING_CAPTURES = 1, CONTACT_CHECKS = 2 };
 
 // True when a move of the list refuted the node.
 bool searchMoveList(Node& node, int depth, Move hashMove, ListKind kind) {
-    Board& b = SearchBoard;
-    Move* list = searchStacks.moveStack[node.height];
+    Board& b = node.w.board;
+    Move* list = node.w.stacks.moveStack[node.height];
     int n;
     if (kind == CONTACT_CHECKS) {
         n = generateContactChecks(b, list);
@@ -115,19 +117,19 @@ bool searchMoveList(Node& node, int depth, Move hashMove, ListKind kind) {
     return false;
 }
 
-void store(int depth, Move move, int score, int alpha, int beta) {
-    storeHash(SearchBoard, std::clamp(depth, 0, MAX_STORED_DEPTH), move, score, alpha, beta);
+void store(SearchWorker& w, int depth, Move move, int score, int alpha, int beta) {
+    w.counters.hashFill += storeHash(w.board, std::clamp(depth, 0, MAX_STORED_DEPTH), move, score, alpha, beta);
 }
 
 // Every evasion is searched, also at depth 0 and below: a check is never
 // left to the static evaluation.
 void checkNode(Node& node, int depth, int step, Move hashMove) {
-    Board& b = SearchBoard;
+    Board& b = node.w.board;
     b.inCheckAt[b.ply] = 1;
-    if (node.height < 2 * searchState.iteration) step += searchParams.checkext;
+    if (node.height < 2 * node.w.state.iteration) step += searchParams.checkext;
     int newDepth = depth + step;
 
-    Move* list = searchStacks.moveStack[node.height];
+    Move* list = node.w.stacks.moveStack[node.height];
     int n = 0;
     if (isMove(hashMove)) list[n++] = hashMove;
     n += generateEvasionCaptures(b, list + n);
@@ -146,22 +148,22 @@ void checkNode(Node& node, int depth, int step, Move hashMove) {
 
 // Returns true when the null move refuted the node; its score is then in node.best.
 bool nullMoveRefutes(Node& node, int depth, int origAlpha, int origBeta) {
-    Board& b = SearchBoard;
+    Board& b = node.w.board;
     prefetchHash(otherColor(b.sideToMove), b.hashKey);
     makeNullMove(b);
-    const int score = -search(-node.beta, 1 - node.beta, depth - 4 * searchParams.nullreduct - 4,
+    const int score = -search(node.w, -node.beta, 1 - node.beta, depth - 4 * searchParams.nullreduct - 4,
                               node.height + 1, 1);
     unmakeNullMove(b);
     if (score < node.beta) return false;
     // A score obtained after a stop means nothing and must not reach the table.
-    if (!searchControl.stopSearch) store(depth, MOVE_END, score, origAlpha, origBeta);
+    if (!searchControl.stopSearch) store(node.w, depth, MOVE_END, score, origAlpha, origBeta);
     node.best = score;
     return true;
 }
 
 void fullWidthNode(Node& node, int depth, int step, Move hashMove, int noNull, int origAlpha, int origBeta,
                    bool& refutedByNull) {
-    Board& b = SearchBoard;
+    Board& b = node.w.board;
     if (noNull == 0 && searchParams.nullreduct != 0 && nullMoveRefutes(node, depth, origAlpha, origBeta)) {
         refutedByNull = true;
         return;
@@ -169,8 +171,8 @@ void fullWidthNode(Node& node, int depth, int step, Move hashMove, int noNull, i
     if (isMove(hashMove) && searchChild(node, hashMove, depth + step)) return;
     if (node.best < node.beta && searchMoveList(node, depth + step, hashMove, ALL_CAPTURES)) return;
 
-    Move* list = searchStacks.moveStack[node.height];
-    const int n = generateQuietMoves(b, list);
+    Move* list = node.w.stacks.moveStack[node.height];
+    const int n = generateQuietMoves(b, list, node.w.history);
     ChildSlots slots(b, list, n);
     for (int i = 0; i < n; ++i) {
         const Move m = list[i];
@@ -178,8 +180,8 @@ void fullWidthNode(Node& node, int depth, int step, Move hashMove, int noNull, i
         if (isMove(hashMove) && m == hashMove) continue;
         slots.beforeMake();
         make(b, m);
-        const int d = depth + step - quietReduction(m);
-        const int score = -search(-node.beta, -node.alpha, d, node.height + 1, 0);
+        const int d = depth + step - quietReduction(b, m);
+        const int score = -search(node.w, -node.beta, -node.alpha, d, node.height + 1, 0);
         unmake(b);
         if (update(node, m, score)) return;
     }
@@ -187,11 +189,11 @@ void fullWidthNode(Node& node, int depth, int step, Move hashMove, int noNull, i
 
 // Returns true when the stand pat refuted the node.
 bool shallowNode(Node& node, int depth, int step, Move hashMove, int noNull, int origAlpha, int origBeta) {
-    if (noNull == 1 || standPatAllowed()) {
-        node.best = eval(SearchBoard);
+    if (noNull == 1 || standPatAllowed(node.w.board)) {
+        node.best = eval(node.w.board);
         if (node.best > node.alpha) node.alpha = node.best;
         if (node.best >= node.beta) {
-            store(depth, MOVE_END, node.best, origAlpha, origBeta);
+            store(node.w, depth, MOVE_END, node.best, origAlpha, origBeta);
             return true;
         }
     } else {
@@ -207,24 +209,29 @@ bool shallowNode(Node& node, int depth, int step, Move hashMove, int noNull, int
 
 }  // namespace
 
-int quietReduction(Move justMade) {
-    const Board& b = SearchBoard;
+int quietReduction(const Board& b, Move justMade) {
     if (inCheck(b, b.sideToMove)) return 0;
-    if (createsThreat(moveTo(justMade))) return 0;
-    if (answersThreat(moveFrom(justMade), moveTo(justMade))) return 0;
+    if (createsThreat(b, moveTo(justMade))) return 0;
+    if (answersThreat(b, moveFrom(justMade), moveTo(justMade))) return 0;
     return 2;
 }
 
+int quietReduction(Move justMade) { return quietReduction(SearchBoard, justMade); }
+
 int search(int alpha, int beta, int depth, int height, int noNull) {
-    Board& b = SearchBoard;
+    return search(mainWorker, alpha, beta, depth, height, noNull);
+}
+
+int search(SearchWorker& w, int alpha, int beta, int depth, int height, int noNull) {
+    Board& b = w.board;
     const Color stm = b.sideToMove;
     int step = -4;
-    Node node{alpha, beta, -INFINITE_SCORE, MOVE_END, height};
+    Node node{w, alpha, beta, -INFINITE_SCORE, MOVE_END, height};
 
     pollInputDuringSearch();
-    ++searchCounters.nodeCount;
-    searchStacks.pvLength[height] = 0;
-    if (searchState.nodeObserver) searchState.nodeObserver(alpha, beta, depth, height, noNull);
+    ++w.counters.nodeCount;
+    w.stacks.pvLength[height] = 0;
+    if (w.state.nodeObserver) w.state.nodeObserver(alpha, beta, depth, height, noNull);
     if (searchControl.stopSearch) return 0;
     // The last move left its own king attacked.
     if (inCheck(b, otherColor(stm))) return INFINITE_SCORE;
@@ -232,7 +239,7 @@ int search(int alpha, int beta, int depth, int height, int noNull) {
     const int origAlpha = alpha, origBeta = beta;
     Move hashMove = MOVE_END;
     if (const HashEntry* entry = probeHash(b)) {
-        ++tt.hashHits;
+        ++w.counters.hashHits;
         const int score = entry->score;
         if (entry->depth >= depth) {
             switch (entry->bound()) {
@@ -253,7 +260,7 @@ int search(int alpha, int beta, int depth, int height, int noNull) {
         if (isMove(entry->move) && isPseudoLegalMove(b, entry->move)) hashMove = entry->move;
     }
 
-    if (noNull == 0 && recaptureExtends()) step = std::min(searchParams.capext - 4, MAX_DEPTH_GAIN);
+    if (noNull == 0 && recaptureExtends(b)) step = std::min(searchParams.capext - 4, MAX_DEPTH_GAIN);
 
     if (inCheck(b, stm)) {
         // A chain of checks can outrun the stacks; the last rows end it.
@@ -263,8 +270,8 @@ int search(int alpha, int beta, int depth, int height, int noNull) {
         b.inCheckAt[b.ply] = 0;
         if (depth < 4 || height > QUIESCE_HEIGHT) {
             // Depth 3 makes the entry usable by every later leaf: all depths below 4 come here.
-            const int score = quiesce(node.alpha, node.beta, height);
-            store(3, MOVE_END, score, origAlpha, origBeta);
+            const int score = quiesce(w, node.alpha, node.beta, height);
+            store(w, 3, MOVE_END, score, origAlpha, origBeta);
             return score;
         }
         if (depth > 4 * searchParams.fullWidthPlies) {
@@ -282,7 +289,7 @@ int search(int alpha, int beta, int depth, int height, int noNull) {
         // No legal move. In bughouse a check that a drop could block, or no
         // check at all, may still be answered once the partner sends a piece.
         if (gameState.crazyhouseMode == 1 || checkIsUnblockable(b)) {
-            best = matedHoldingsBonus() - MATE_SCORE;
+            best = matedHoldingsBonus(b) - MATE_SCORE;
         } else {
             best = BLOCKABLE_MATE_SCORE;
             awaitingPiece = true;
@@ -291,14 +298,21 @@ int search(int alpha, int beta, int depth, int height, int noNull) {
     // Mate scores shrink by 10 per move on the way up, so a nearer mate scores more.
     if (!awaitingPiece && best <= -DECISIVE_SCORE) best += 10;
     if (searchControl.stopSearch) return best;
-    store(depth, node.bestMove, best, origAlpha, origBeta);
+    store(w, depth, node.bestMove, best, origAlpha, origBeta);
     if (isMove(node.bestMove) && b.pieceOn[moveTo(node.bestMove)] == 0)
-        recordHistory(node.bestMove, std::max(depth, 0));
+        recordHistory(w.history, stm, node.bestMove, std::max(depth, 0));
     return best;
 }
 
-bool recaptureExtends() {
-    const Board& b = SearchBoard;
+void recordHistory(Move move, int depth) { recordHistory(moveHistoryTables, SearchBoard.sideToMove, move, depth); }
+
+bool recaptureExtends() { return recaptureExtends(SearchBoard); }
+bool standPatAllowed() { return standPatAllowed(SearchBoard); }
+bool createsThreat(Square sq) { return createsThreat(SearchBoard, sq); }
+bool answersThreat(int from, Square to) { return answersThreat(SearchBoard, from, to); }
+int matedHoldingsBonus() { return matedHoldingsBonus(SearchBoard); }
+
+bool recaptureExtends(const Board& b) {
     const int p = b.ply;
     const Color m = otherColor(b.sideToMove);
     if (b.undo[p - 1].capturedPiece == 0) return false;
@@ -308,15 +322,13 @@ bool recaptureExtends() {
     return b.inCheckAt[p - 1] == 1 && b.undo[p - 2].capturedPiece != 0;
 }
 
-bool standPatAllowed() {
-    const Board& b = SearchBoard;
+bool standPatAllowed(const Board& b) {
     const int p = b.ply;
     if (moveTo(b.moveHistory[p - 1]) != moveTo(b.moveHistory[p - 2])) return true;
     return pieceValue()[b.undo[p - 2].capturedPiece] > pieceValue()[b.undo[p - 1].capturedPiece] - 50;
 }
 
-bool createsThreat(Square sq) {
-    const Board& b = SearchBoard;
+bool createsThreat(const Board& b, Square sq) {
     const int p = b.ply;
     const Color o = b.sideToMove, m = otherColor(o);
     const int* value = pieceValue();
@@ -335,8 +347,7 @@ bool createsThreat(Square sq) {
     return false;
 }
 
-bool answersThreat(int from, Square to) {
-    const Board& b = SearchBoard;
+bool answersThreat(const Board& b, int from, Square to) {
     const int p = b.ply;
     const Color o = b.sideToMove, m = otherColor(o);
     // A drop has no origin that could have been attacked.
@@ -355,10 +366,9 @@ bool answersThreat(int from, Square to) {
     return false;
 }
 
-int matedHoldingsBonus() {
+int matedHoldingsBonus(const Board& b) {
     if (gameState.crazyhouseMode == 1 || partnerState.partnerSitting == 1 || partnerState.partnerSaidGo == 1)
         return 0;
-    const Board& b = SearchBoard;
     const Color mating = otherColor(b.sideToMove);
     int bonus = 0;
     for (PieceType t : {ROOK, KNIGHT, PAWN})

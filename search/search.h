@@ -43,6 +43,8 @@ struct SearchCounters {
     // Captures played inside quiescence: with nodeCount, every position the
     // search visits, which is what the benchmark's rate counts.
     std::uint64_t quiesceMoves = 0;
+    // Probes that found their position, and stores into a slot of another age.
+    std::uint64_t hashHits = 0, hashFill = 0;
 };
 
 // Sees every node as it is entered, before anything is decided there; lets
@@ -55,24 +57,39 @@ struct SearchState {
     NodeObserver nodeObserver = nullptr;
 };
 
-extern SearchStacks searchStacks;
-extern SearchCounters searchCounters;
-extern SearchState searchState;
+// The main search worker's (search/worker.h).
+extern Board& SearchBoard;  // the search's copy, overwritten before each search
+extern SearchStacks& searchStacks;
+extern SearchCounters& searchCounters;
+extern SearchState& searchState;
 
-// Score of SearchBoard for its side to move, fail-soft; noNull = 1 below a
-// null move and below the pondering root. SearchBoard is left as found.
-int search(int alpha, int beta, int depth, int height, int noNull);
+struct SearchWorker;
 
-// Tests on SearchBoard right after a move into the node.
+// Score of the worker's board for its side to move, fail-soft; noNull = 1
+// below a null move and below the pondering root. The board is left as found.
+int search(SearchWorker& w, int alpha, int beta, int depth, int height, int noNull);
+int search(int alpha, int beta, int depth, int height, int noNull);  // on the main worker
+
+// Tests on a search's board right after a move into the node; without a
+// board, on SearchBoard.
+bool recaptureExtends(const Board& b);
+bool standPatAllowed(const Board& b);
+bool createsThreat(const Board& b, Square sq);
+bool answersThreat(const Board& b, int from, Square to);
 bool recaptureExtends();
 bool standPatAllowed();
 bool createsThreat(Square sq);
 bool answersThreat(int from, Square to);
 // What a bughouse mate is worth less when the mating side lacks pieces in hand.
+int matedHoldingsBonus(const Board& b);
 int matedHoldingsBonus();
 
 // The same half-ply reduction decides quiet moves in the tree and the root
 // moves after the first: 2 unless the move just made checks or threatens.
+int quietReduction(const Board& b, Move justMade);
 int quietReduction(Move justMade);
+
+// The main worker's history learns that move of SearchBoard's side to move was best.
+void recordHistory(Move move, int depth);
 
 }  // namespace vantrel

@@ -164,7 +164,7 @@ void think(Move& outMove) {
     searchTotals.totalQuiesces += c.quiesceCount;
     searchControl.ponderingNow = 0;
     c.nodeCount = c.quiesceCount = c.quiesceMoves = 0;
-    tt.hashHits = tt.hashFill = 0;
+    c.hashHits = c.hashFill = 0;
 
     PositionSnapshot searched{};
     thinkRecord = ThinkRecord{};

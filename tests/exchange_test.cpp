@@ -1,3 +1,4 @@
+#include "search/search.h"
 #include "position/exchange.h"
 
 #include <gtest/gtest.h>

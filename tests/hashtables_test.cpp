@@ -41,7 +41,6 @@ protected:
         int result;
         allocateQuietly(MIN_HASH_BYTES, &result);
         ASSERT_EQ(result, 0);
-        tt.hashFill = 0;
     }
     void TearDown() override { gameState = GameState{}; }
 };
@@ -119,22 +118,23 @@ TEST_F(HashTables, AHitRenewsTheAge) {
 
 TEST_F(HashTables, AfterAgeingNothingIsFoundAndEveryStoreCountsAsFilled) {
     const std::uint64_t keys[] = {KEY, KEY + 1, KEY + 2, KEY + 0x1000};
+    int filled = 0;
     for (std::uint64_t k : keys) {
         board.hashKey = k;
-        storeHash(board, 8, MOVE_A, 50, 0, 100);
+        filled += storeHash(board, 8, MOVE_A, 50, 0, 100);
     }
-    EXPECT_EQ(tt.hashFill, 4u);  // fresh tables count as empty
+    EXPECT_EQ(filled, 4);  // fresh tables count as empty
     ageHashTables();
     EXPECT_EQ(searchTotals.hashAge, 3);
-    tt.hashFill = 0;
+    filled = 0;
     for (std::uint64_t k : keys) {
         board.hashKey = k;
         EXPECT_EQ(probeHash(board), nullptr);
-        storeHash(board, 1, MOVE_B, 50, 0, 100);
-        storeHash(board, 2, MOVE_B, 50, 0, 100);  // same slot, same age: no new fill
+        filled += storeHash(board, 1, MOVE_B, 50, 0, 100);
+        EXPECT_EQ(storeHash(board, 2, MOVE_B, 50, 0, 100), 0);  // same slot, same age: no new fill
         EXPECT_NE(probeHash(board), nullptr);
     }
-    EXPECT_EQ(tt.hashFill, 4u);
+    EXPECT_EQ(filled, 4);
 }
 
 struct AllocationCase {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "search/search.h"
 #include "board/attacks.h"
 #include "engine/notation.h"
 #include "position/hashkeys.h"

@@ -41,7 +41,7 @@ void prepareSearch() {
         if (allocateHashTables(16777216) != 0) throw std::runtime_error("no hash tables");
     }
     ageHashTables();
-    tt.hashHits = tt.hashFill = 0;
+    searchCounters.hashHits = searchCounters.hashFill = 0;
     resetHistory();
     searchCounters = SearchCounters{};
     searchState = SearchState{};

@@ -10,6 +10,7 @@
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/worker.h"
 #include "search/root.h"
 #include "search/search.h"
 #include "search/strong/strongeval.h"
@@ -103,13 +104,13 @@ TEST(StrongSearch, SeesRepetitionsThroughTheGamesOwnPositions) {
     const char* moves[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
     for (int i = 0; i < 4; ++i) {
         copyBoard(GameBoard, SearchBoard);
-        strong::prepareStrongRoot(SearchBoard);
-        EXPECT_FALSE(strong::isRepetition(SearchBoard, 0)) << "after " << i << " moves";
+        strong::prepareStrongRoot(mainWorker);
+        EXPECT_FALSE(strong::isRepetition(mainWorker, 0)) << "after " << i << " moves";
         make(GameBoard, moveFromText(GameBoard, moves[i]));
     }
     copyBoard(GameBoard, SearchBoard);
-    strong::prepareStrongRoot(SearchBoard);
-    EXPECT_TRUE(strong::isRepetition(SearchBoard, 0));
+    strong::prepareStrongRoot(mainWorker);
+    EXPECT_TRUE(strong::isRepetition(mainWorker, 0));
 }
 
 TEST(StrongEval, KingDangerGrowsWithWhatTheOpponentHolds) {

@@ -17,6 +17,7 @@
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
 #include "search/timecap.h"
+#include "search/worker.h"
 
 namespace vantrel::strong {
 
@@ -24,30 +25,30 @@ namespace {
 
 double turnElapsed() { return nowMilliseconds() - GameBoard.moveStartTime; }
 
-void rootVariation(Move move) {
-    Move* row = searchStacks.pvTable[0];
-    const Move* below = searchStacks.pvTable[1];
-    const int n = std::min(searchStacks.pvLength[1], MAX_HEIGHT - 2);
+void rootVariation(SearchWorker& w, Move move) {
+    Move* row = w.stacks.pvTable[0];
+    const Move* below = w.stacks.pvTable[1];
+    const int n = std::min(w.stacks.pvLength[1], MAX_HEIGHT - 2);
     row[0] = move;
     for (int i = 0; i < n; ++i) row[i + 1] = below[i];
-    searchStacks.pvLength[0] = n + 1;
-    noteRootChoice(move);
+    w.stacks.pvLength[0] = n + 1;
+    noteRootChoice(w, move);
 }
 
 // One root move: the learned correction shifts its score and the child's window.
-int searchRootMove(Move m, int alpha, int beta, int depth, bool first) {
-    Board& b = SearchBoard;
+int searchRootMove(SearchWorker& w, Move m, int alpha, int beta, int depth, bool first) {
+    Board& b = w.board;
     make(b, m);
     const int learned = probeLearn(b);
     const bool givesCheck = inCheck(b, b.sideToMove) != 0;
     const int newDepth = depth - 1 + (givesCheck ? 1 : 0);
     int score;
     if (first) {
-        score = learned - strongSearch(learned - beta, learned - alpha, newDepth, 1, true);
+        score = learned - strongSearch(w, learned - beta, learned - alpha, newDepth, 1, true);
     } else {
-        score = learned - strongSearch(learned - alpha - 1, learned - alpha, newDepth, 1, true);
+        score = learned - strongSearch(w, learned - alpha - 1, learned - alpha, newDepth, 1, true);
         if (score > alpha && score < beta && !searchControl.stopSearch)
-            score = learned - strongSearch(learned - beta, learned - alpha, newDepth, 1, true);
+            score = learned - strongSearch(w, learned - beta, learned - alpha, newDepth, 1, true);
     }
     unmake(b);
     return score;
@@ -99,18 +100,20 @@ StrongTime allotStrongTime() {
 
 void startStrongGame() { clearStrongHistory(); }
 
-void strongRootSearch(Move& outMove, SearchResult& result) {
-    Board& b = SearchBoard;
-    SearchState& s = searchState;
-    int* scores = rootState.scores;
+void strongRootSearch(Move& outMove, SearchResult& result) { strongRootSearch(mainWorker, outMove, result); }
 
-    rootState.searchStartTime = rootState.lastThinkingTime = int(nowMilliseconds());
-    rootState.waitedForInput = false;
-    rootState.completedIterations = 0;
+void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
+    Board& b = w.board;
+    SearchState& s = w.state;
+    int* scores = w.root.scores;
+
+    w.root.searchStartTime = w.root.lastThinkingTime = int(nowMilliseconds());
+    w.root.waitedForInput = false;
+    w.root.completedIterations = 0;
     result.score = -INFINITE_SCORE;
     b.inCheckAt[b.ply] = 0;
 
-    Move* list = searchStacks.moveStack[0];
+    Move* list = w.stacks.moveStack[0];
     const int n = legalMoves(b, list);
     if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
         outMove = list[0];
@@ -122,14 +125,14 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
         outMove = list[0];
         outputThinking("  0 -32000       0        0  #-0   \n");
         waitForCommand();
-        rootState.waitedForInput = true;
+        w.root.waitedForInput = true;
         return;
     }
     for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
 
     // The table's move for the root goes first.
     if (const HashEntry* entry = probeHash(b)) {
-        ++tt.hashHits;
+        ++w.counters.hashHits;
         for (int i = 0; i < n; ++i)
             if (list[i] == entry->move) std::swap(list[0], list[i]);
     }
@@ -137,7 +140,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
     const StrongTime budget = allotStrongTime();
     searchControl.moveTimeBudget = budget.hardMs;
     double softMs = budget.softMs;
-    prepareStrongRoot(b);
+    prepareStrongRoot(w);
     outMove = list[0];
 
     int previousScore = 0;
@@ -152,7 +155,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
         if (searchParams.sd != 0 && depth > std::max(1, searchParams.sd)) break;
         if (depth > 1 && partnerState.sitting == 0 && turnElapsed() >= softMs * 0.6) break;
         s.iteration = depth;
-        strongRootDepth = depth;
+        w.strong.rootDepth = depth;
         s.rootMoveIndex = 0;
 
         // Aspiration: a window around the last score, widened on each failure.
@@ -169,20 +172,20 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
             int a = alpha;
             for (int i = 0; i < n; ++i) {
                 s.rootMoveIndex = i;
-                const int score = searchRootMove(list[i], a, beta, depth, i == 0);
+                const int score = searchRootMove(w, list[i], a, beta, depth, i == 0);
                 if (searchControl.stopSearch) break;
                 scores[i] = score;
                 if (score > bestScore) {
                     bestScore = score;
                     if (score > a) {
                         bestMove = list[i];
-                        rootVariation(list[i]);
+                        rootVariation(w, list[i]);
                         a = score;
                         // A new best move is a result the engine may play, also one failing high.
                         {
                             outMove = list[i];
                             result.score = score;
-                            printThinking(score);
+                            printThinking(w, score);
                         }
                     }
                 }
@@ -214,7 +217,7 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
 
         outMove = bestMove;
         result.score = bestScore;
-        rootState.completedIterations = depth;
+        w.root.completedIterations = depth;
         // Root moves in the order of their scores; the best stays first.
         sortByScoreDescending(list, scores, n);
         for (int i = 0; i < n; ++i)
@@ -236,26 +239,28 @@ void strongRootSearch(Move& outMove, SearchResult& result) {
     }
 
     s.iteration = std::max(1, s.iteration);
-    if (isMove(outMove)) noteRootChoice(outMove);
+    if (isMove(outMove)) noteRootChoice(w, outMove);
     searchControl.stopSearch = 1;
     if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
-        printThinking(result.score);
-        sendSummary(outMove, result.score);
+        printThinking(w, result.score);
+        sendSummary(w, outMove, result.score);
     }
     if ((gameState.analyzeMode == 1 || gameState.forceMode == 1) && finished) waitForCommand();
 }
 
-void strongPonder() {
-    Board& b = SearchBoard;
+void strongPonder() { strongPonder(mainWorker); }
+
+void strongPonder(SearchWorker& w) {
+    Board& b = w.board;
     searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
-    prepareStrongRoot(b);
-    Move* list = searchStacks.moveStack[0];
-    int* scores = rootState.scores;
+    prepareStrongRoot(w);
+    Move* list = w.stacks.moveStack[0];
+    int* scores = w.root.scores;
     const int n = legalMoves(b, list);
     for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
     for (int depth = 1; depth <= MAX_DEPTH && searchControl.stopSearch == 0; ++depth) {
-        searchState.iteration = depth;
-        strongRootDepth = depth;
+        w.state.iteration = depth;
+        w.strong.rootDepth = depth;
         // The same pondering line as the classic search, from the sixth iteration on.
         if (depth > 5 && n > 0) {
             char moveText[MOVE_TEXT_SIZE];
@@ -265,7 +270,7 @@ void strongPonder() {
             outputThinking(line);
         }
         for (int i = 0; i < n && searchControl.stopSearch == 0; ++i) {
-            const int score = searchRootMove(list[i], -INFINITE_SCORE, INFINITE_SCORE, depth, true);
+            const int score = searchRootMove(w, list[i], -INFINITE_SCORE, INFINITE_SCORE, depth, true);
             if (searchControl.stopSearch == 0) scores[i] = score;
         }
         if (searchControl.stopSearch == 0) sortByScoreDescending(list, scores, n);

@@ -11,10 +11,12 @@ namespace vantrel::strong {
 
 // Chooses the move for SearchBoard as rootSearch does: outMove may be a
 // no-move word, result.score is from the engine's view.
-void strongRootSearch(Move& outMove, SearchResult& result);
+void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result);
+void strongRootSearch(Move& outMove, SearchResult& result);  // on the main worker
 
 // Searches the opponent's position until a command stops it, so that the
 // table is warm when the engine's turn comes.
+void strongPonder(SearchWorker& w);
 void strongPonder();
 
 // The time this turn may take: the soft limit is checked between

@@ -15,32 +15,26 @@
 #include "search/search.h"
 #include "search/strong/strongeval.h"
 #include "search/strong/strongtune.h"
+#include "search/worker.h"
 
 namespace vantrel::strong {
 
-StrongHistory strongHistory;
-int strongRootDepth = 1;
-int strongRootPly = 1;
 
 namespace {
 
-// Scores of the moves of each height's list, beside searchStacks.moveStack.
-int moveScores[MAX_HEIGHT][MOVE_LIST_CAPACITY];
-// Key of the position at each height, and whether a null move led to it.
-std::uint64_t keyStack[MAX_HEIGHT + 1];
-bool nullLedTo[MAX_HEIGHT + 1];
-// Reductions by depth and move number, filled once.
-int lmrTable[64][64];
-bool lmrReady = false;
+// Reductions by depth and move number, built once at start-up.
+struct LmrTable {
+    int r[64][64];
+    LmrTable() {
+        for (int m = 0; m < 64; ++m) r[0][m] = r[m][0] = 0;
+        for (int d = 1; d < 64; ++d)
+            for (int m = 1; m < 64; ++m) r[d][m] = int(std::log(double(d)) * std::log(double(m)) / LMR_DIVISOR);
+    }
+};
+const LmrTable lmrTable;
 
 constexpr int REPETITION_LOOKBACK = 40;  // plies of the game searched for a repetition
 constexpr int HEIGHT_LIMIT = MAX_HEIGHT - 4;
-
-void buildLmrTable() {
-    for (int d = 1; d < 64; ++d)
-        for (int m = 1; m < 64; ++m) lmrTable[d][m] = int(std::log(double(d)) * std::log(double(m)) / LMR_DIVISOR);
-    lmrReady = true;
-}
 
 bool isCapture(const Board& b, Move m) {
     if (b.pieceOn[moveTo(m)] != 0) return true;
@@ -48,10 +42,10 @@ bool isCapture(const Board& b, Move m) {
 }
 bool isQuiet(const Board& b, Move m) { return !isCapture(b, m) && movePromotion(m) == 0; }
 
-int& historyOf(Color c, Move m) { return strongHistory.history[c][movePiece(m)][moveTo(m)][isDrop(m) ? 1 : 0]; }
+int& historyOf(StrongHistory& sh, Color c, Move m) { return sh.history[c][movePiece(m)][moveTo(m)][isDrop(m) ? 1 : 0]; }
 
-void addHistory(Color c, Move m, int bonus) {
-    int& h = historyOf(c, m);
+void addHistory(StrongHistory& sh, Color c, Move m, int bonus) {
+    int& h = historyOf(sh, c, m);
     h += bonus - h * std::abs(bonus) / HISTORY_LIMIT;
 }
 
@@ -59,7 +53,7 @@ void addHistory(Color c, Move m, int bonus) {
 // from either style mean the same to the table and to the partner logic.
 int matedScore(const Board& b, bool inCheckNow) {
     if (inCheckNow) {
-        if (gameState.crazyhouseMode == 1 || checkIsUnblockable(b)) return matedHoldingsBonus() - MATE_SCORE;
+        if (gameState.crazyhouseMode == 1 || checkIsUnblockable(b)) return matedHoldingsBonus(b) - MATE_SCORE;
         return BLOCKABLE_MATE_SCORE;
     }
     // Stalemate draws a crazyhouse game; in bughouse pieces may still come.
@@ -82,6 +76,7 @@ bool checkIsSafe(const Board& b, Move m) {
 struct MovePicker {
     enum Phase { TABLE_MOVE, CAPTURES, KILLERS, QUIETS, BAD_CAPTURES, EVASIONS, DONE };
     Board& b;
+    SearchWorker& w;
     Move* list;
     int* scores;
     Move ttMove;
@@ -90,26 +85,26 @@ struct MovePicker {
     int captureCount = 0, quietEnd = 0, next = 0, specialIndex = 0, badIndex = 0;
     bool evasionsOnly = false;  // in check: one list of every evasion, nothing else
 
-    MovePicker(Board& board, int height, Move tableMove, bool evading)
-        : b(board), list(searchStacks.moveStack[height]), scores(moveScores[height]), ttMove(tableMove),
-          phase(TABLE_MOVE) {
+    MovePicker(SearchWorker& worker, int height, Move tableMove, bool evading)
+        : b(worker.board), w(worker), list(worker.stacks.moveStack[height]), scores(worker.strong.moveScores[height]),
+          ttMove(tableMove), phase(TABLE_MOVE) {
         if (evading) {
             int n = generateEvasionCaptures(b, list);
             n += generateEvasionBlocks(b, list + n);
             for (int i = 0; i < n; ++i) {
                 const Move m = list[i];
                 scores[i] = isCapture(b, m) ? 100000 + 10 * BOARD_VALUE[b.pieceOn[moveTo(m)]] - BOARD_VALUE[movePiece(m)]
-                                            : historyOf(b.sideToMove, m);
+                                            : historyOf(w.strongHistory, b.sideToMove, m);
             }
             quietEnd = n;
             evasionsOnly = true;
         }
         const Color c = b.sideToMove;
-        special[0] = strongHistory.killers[height][0];
-        special[1] = strongHistory.killers[height][1];
+        special[0] = w.strongHistory.killers[height][0];
+        special[1] = w.strongHistory.killers[height][1];
         const Move last = b.moveHistory[b.ply - 1];
-        if (!nullLedTo[height] && b.ply > 1 && isMove(last))
-            special[2] = strongHistory.counterMove[c][movePiece(last)][moveTo(last)];
+        if (!w.strong.nullLedTo[height] && b.ply > 1 && isMove(last))
+            special[2] = w.strongHistory.counterMove[c][movePiece(last)][moveTo(last)];
     }
 
     // The best-scored move of [from, to), swapped to from.
@@ -171,10 +166,10 @@ struct MovePicker {
                 }
                 phase = QUIETS;
                 {
-                    const int n = generateQuietMoves(b, list + captureCount);
+                    const int n = generateQuietMoves(b, list + captureCount, w.history);
                     quietEnd = captureCount + n;
                     const Color c = b.sideToMove;
-                    for (int i = captureCount; i < quietEnd; ++i) scores[i] = historyOf(c, list[i]);
+                    for (int i = captureCount; i < quietEnd; ++i) scores[i] = historyOf(w.strongHistory, c, list[i]);
                     next = captureCount;
                 }
                 break;
@@ -205,38 +200,51 @@ bool hasPiecesBesidePawns(const Board& b, Color c) {
     return b.holdings[c][KNIGHT] + b.holdings[c][BISHOP] + b.holdings[c][ROOK] + b.holdings[c][QUEEN] > 0;
 }
 
-void updatePv(int height, Move m) {
-    Move* row = searchStacks.pvTable[height];
-    const Move* below = searchStacks.pvTable[height + 1];
-    const int n = std::min(searchStacks.pvLength[height + 1], MAX_HEIGHT - 2);
+void updatePv(SearchStacks& st, int height, Move m) {
+    Move* row = st.pvTable[height];
+    const Move* below = st.pvTable[height + 1];
+    const int n = std::min(st.pvLength[height + 1], MAX_HEIGHT - 2);
     row[0] = m;
     for (int i = 0; i < n; ++i) row[i + 1] = below[i];
-    searchStacks.pvLength[height] = n + 1;
+    st.pvLength[height] = n + 1;
 }
 
-void storeResult(int depth, Move move, int score, int alpha, int beta) {
-    storeHash(SearchBoard, std::clamp(depth * ONE_PLY, 0, MAX_STORED_DEPTH), move, score, alpha, beta);
+void storeResult(SearchWorker& w, int depth, Move move, int score, int alpha, int beta) {
+    w.counters.hashFill +=
+        storeHash(w.board, std::clamp(depth * ONE_PLY, 0, MAX_STORED_DEPTH), move, score, alpha, beta);
+}
+
+// Only the main worker reads input and runs commands.
+void pollFrom(SearchWorker& w) {
+    if (w.isMain()) pollInputDuringSearch();
 }
 
 }  // namespace
 
-void clearStrongHistory() { std::memset(&strongHistory, 0, sizeof strongHistory); }
+void clearStrongHistory() { clearStrongHistory(strongHistory); }
+void ageStrongHistory() { ageStrongHistory(strongHistory); }
 
-void ageStrongHistory() {
-    for (auto& c : strongHistory.history)
+void clearStrongHistory(StrongHistory& h) { std::memset(&h, 0, sizeof h); }
+
+void ageStrongHistory(StrongHistory& sh) {
+    for (auto& c : sh.history)
         for (auto& p : c)
             for (auto& s : p)
                 for (int& h : s) h /= 2;
-    for (auto& k : strongHistory.killers) k[0] = k[1] = MOVE_END;
+    for (auto& k : sh.killers) k[0] = k[1] = MOVE_END;
 }
 
-void prepareStrongRoot(const Board& b) {
-    strongRootPly = b.ply;
-    keyStack[0] = b.hashKey;
-    nullLedTo[0] = nullLedTo[1] = false;
+void prepareStrongRoot(SearchWorker& w) {
+    w.strong.rootPly = w.board.ply;
+    w.strong.keyStack[0] = w.board.hashKey;
+    w.strong.nullLedTo[0] = w.strong.nullLedTo[1] = false;
 }
 
-bool isRepetition(const Board& b, int height) {
+bool isRepetition(const SearchWorker& w, int height) {
+    const Board& b = w.board;
+    const std::uint64_t* keyStack = w.strong.keyStack;
+    const bool* nullLedTo = w.strong.nullLedTo;
+    const int strongRootPly = w.strong.rootPly;
     const std::uint64_t key = b.hashKey;
     // Within the line searched, a null move breaks the chain.
     for (int h = height - 2; h >= 0; h -= 2) {
@@ -250,13 +258,13 @@ bool isRepetition(const Board& b, int height) {
     return false;
 }
 
-int strongQuiesce(int alpha, int beta, int height, int qply) {
-    Board& b = SearchBoard;
-    pollInputDuringSearch();
-    ++searchCounters.nodeCount;
-    searchStacks.pvLength[height] = 0;
+int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
+    Board& b = w.board;
+    pollFrom(w);
+    ++w.counters.nodeCount;
+    w.stacks.pvLength[height] = 0;
     if (searchControl.stopSearch) return 0;
-    keyStack[height] = b.hashKey;
+    w.strong.keyStack[height] = b.hashKey;
     const bool evading = inCheck(b, b.sideToMove) != 0;
     if (height >= HEIGHT_LIMIT) return evaluate(b);
 
@@ -266,10 +274,10 @@ int strongQuiesce(int alpha, int beta, int height, int qply) {
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
     }
-    ++searchCounters.quiesceCount;
+    ++w.counters.quiesceCount;
 
-    Move* list = searchStacks.moveStack[height];
-    int* scores = moveScores[height];
+    Move* list = w.stacks.moveStack[height];
+    int* scores = w.strong.moveScores[height];
     int n;
     if (evading) {
         n = generateEvasionCaptures(b, list);
@@ -313,15 +321,15 @@ int strongQuiesce(int alpha, int beta, int height, int qply) {
             continue;
         }
         ++legal;
-        nullLedTo[height + 1] = false;
-        const int score = -strongQuiesce(-beta, -alpha, height + 1, qply + 1);
+        w.strong.nullLedTo[height + 1] = false;
+        const int score = -strongQuiesce(w, -beta, -alpha, height + 1, qply + 1);
         unmake(b);
         if (searchControl.stopSearch) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
                 alpha = score;
-                updatePv(height, m);
+                updatePv(w.stacks, height, m);
             }
             if (score >= beta) break;
         }
@@ -330,16 +338,15 @@ int strongQuiesce(int alpha, int beta, int height, int qply) {
     return adjustMate(best);
 }
 
-int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
-    Board& b = SearchBoard;
-    if (depth <= 0) return strongQuiesce(alpha, beta, height, 0);
-    pollInputDuringSearch();
-    ++searchCounters.nodeCount;
-    searchStacks.pvLength[height] = 0;
+int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bool allowNull) {
+    Board& b = w.board;
+    if (depth <= 0) return strongQuiesce(w, alpha, beta, height, 0);
+    pollFrom(w);
+    ++w.counters.nodeCount;
+    w.stacks.pvLength[height] = 0;
     if (searchControl.stopSearch) return 0;
-    if (!lmrReady) buildLmrTable();
-    keyStack[height] = b.hashKey;
-    if (isRepetition(b, height)) return 0;
+    w.strong.keyStack[height] = b.hashKey;
+    if (isRepetition(w, height)) return 0;
     if (height >= HEIGHT_LIMIT) return evaluate(b);
 
     const Color stm = b.sideToMove;
@@ -350,7 +357,7 @@ int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
     // Step 1. The table: a cutoff off the principal line, and the move to try first.
     Move ttMove = MOVE_END;
     if (const HashEntry* entry = probeHash(b)) {
-        ++tt.hashHits;
+        ++w.counters.hashHits;
         const int score = entry->score;
         if (!pvNode && entry->depth >= depth * ONE_PLY) {
             if (entry->bound() == BOUND_EXACT) return score;
@@ -369,24 +376,24 @@ int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
             return staticEval;
         // Step 3. Razoring: far below alpha, let the quiescence search confirm it.
         if (depth <= RAZOR_DEPTH && staticEval + RAZOR_MARGIN * depth <= alpha) {
-            const int score = strongQuiesce(alpha, alpha + 1, height, 0);
+            const int score = strongQuiesce(w, alpha, alpha + 1, height, 0);
             if (score <= alpha) return score;
         }
         // Step 4. Null move: even passing keeps the score above beta.
         if (allowNull && depth >= NULL_MOVE_MIN_DEPTH && staticEval >= beta && hasPiecesBesidePawns(b, stm)) {
             const int r = NULL_MOVE_BASE_REDUCTION + depth / 4;
             makeNullMove(b);
-            nullLedTo[height + 1] = true;
-            const int score = -strongSearch(-beta, -beta + 1, depth - 1 - r, height + 1, false);
+            w.strong.nullLedTo[height + 1] = true;
+            const int score = -strongSearch(w, -beta, -beta + 1, depth - 1 - r, height + 1, false);
             unmakeNullMove(b);
-            nullLedTo[height + 1] = false;
+            w.strong.nullLedTo[height + 1] = false;
             if (searchControl.stopSearch) return 0;
             if (score >= beta) return score >= DECISIVE_SCORE ? beta : score;
         }
     }
 
     // Step 5. The moves.
-    MovePicker picker(b, height, ttMove, evading);
+    MovePicker picker(w, height, ttMove, evading);
     int best = -INFINITE_SCORE;
     Move bestMove = MOVE_END;
     int legal = 0, quietsTried = 0;
@@ -422,25 +429,25 @@ int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
 
         // Step 7. Extensions: a check the opponent cannot simply take, drops included.
         int newDepth = depth - 1;
-        if (givesCheck && height < 2 * strongRootDepth && checkIsSafe(b, m)) ++newDepth;
+        if (givesCheck && height < 2 * w.strong.rootDepth && checkIsSafe(b, m)) ++newDepth;
 
         // Step 8. Late-move reductions for quiet moves, then the null-window probe.
-        nullLedTo[height + 1] = false;
+        w.strong.nullLedTo[height + 1] = false;
         int score;
         if (legal == 1) {
-            score = -strongSearch(-beta, -alpha, newDepth, height + 1, true);
+            score = -strongSearch(w, -beta, -alpha, newDepth, height + 1, true);
         } else {
             int r = 0;
             if (depth >= LMR_MIN_DEPTH && legal > LMR_MIN_MOVES && quiet && !givesCheck && !evading && !special) {
-                r = lmrTable[std::min(depth, 63)][std::min(legal, 63)];
+                r = lmrTable.r[std::min(depth, 63)][std::min(legal, 63)];
                 if (pvNode) --r;
-                r -= historyOf(stm, m) / 6000;
+                r -= historyOf(w.strongHistory, stm, m) / 6000;
                 r = std::clamp(r, 0, newDepth - 1);
             }
-            score = -strongSearch(-alpha - 1, -alpha, newDepth - r, height + 1, true);
-            if (score > alpha && r > 0) score = -strongSearch(-alpha - 1, -alpha, newDepth, height + 1, true);
+            score = -strongSearch(w, -alpha - 1, -alpha, newDepth - r, height + 1, true);
+            if (score > alpha && r > 0) score = -strongSearch(w, -alpha - 1, -alpha, newDepth, height + 1, true);
             if (score > alpha && score < beta && pvNode)
-                score = -strongSearch(-beta, -alpha, newDepth, height + 1, true);
+                score = -strongSearch(w, -beta, -alpha, newDepth, height + 1, true);
         }
         unmake(b);
         if (searchControl.stopSearch) return 0;
@@ -451,23 +458,23 @@ int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
             bestMove = m;
             if (score > alpha) {
                 alpha = score;
-                updatePv(height, m);
+                updatePv(w.stacks, height, m);
             }
         }
         if (best >= beta) {
             // Step 9. A refutation teaches the ordering.
             if (quiet) {
                 const int bonus = std::min(depth * depth * 16, 4000);
-                addHistory(stm, m, bonus);
-                for (int i = 0; i < quietCount - 1; ++i) addHistory(stm, quietsSearched[i], -bonus);
-                Move* k = strongHistory.killers[height];
+                addHistory(w.strongHistory, stm, m, bonus);
+                for (int i = 0; i < quietCount - 1; ++i) addHistory(w.strongHistory, stm, quietsSearched[i], -bonus);
+                Move* k = w.strongHistory.killers[height];
                 if (k[0] != m) {
                     k[1] = k[0];
                     k[0] = m;
                 }
                 const Move last = b.moveHistory[b.ply - 1];
-                if (!nullLedTo[height] && b.ply > 1 && isMove(last))
-                    strongHistory.counterMove[stm][movePiece(last)][moveTo(last)] = m;
+                if (!w.strong.nullLedTo[height] && b.ply > 1 && isMove(last))
+                    w.strongHistory.counterMove[stm][movePiece(last)][moveTo(last)] = m;
             }
             break;
         }
@@ -477,7 +484,7 @@ int strongSearch(int alpha, int beta, int depth, int height, bool allowNull) {
     if (legal == 0) best = matedScore(b, evading);
     else if (best == -INFINITE_SCORE && pruned) best = alpha;
     best = adjustMate(best);
-    storeResult(depth, bestMove, best, origAlpha, beta);
+    storeResult(w, depth, bestMove, best, origAlpha, beta);
     return best;
 }
 

@@ -10,34 +10,36 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/strong/strongstate.h"
+
+namespace vantrel {
+struct SearchWorker;
+}
 
 namespace vantrel::strong {
 
-// Ordering memory of one game: cleared at a new game, halved after each move.
-struct StrongHistory {
-    int history[2][7][64][2];       // [colour][piece][to][drop]
-    Move killers[MAX_HEIGHT][2];
-    Move counterMove[2][7][64];     // [colour of the reply][piece][to] of the move answered
-};
-extern StrongHistory strongHistory;
+// The main search worker's ordering memory.
+extern StrongHistory& strongHistory;
 
-void clearStrongHistory();
+void clearStrongHistory(StrongHistory& h);
+void ageStrongHistory(StrongHistory& h);
+void clearStrongHistory();  // the main worker's
 void ageStrongHistory();
 
 // Root depth of the running iteration, in plies; bounds the check extension.
-extern int strongRootDepth;
+extern int& strongRootDepth;
 // Game ply of SearchBoard at the root: the repetition test looks through the
 // game's own positions below it.
-extern int strongRootPly;
+extern int& strongRootPly;
 
-// Score of SearchBoard for its side to move at a node below the root.
-int strongSearch(int alpha, int beta, int depth, int height, bool allowNull);
-int strongQuiesce(int alpha, int beta, int height, int qply);
+// Score of the worker's board for its side to move at a node below the root.
+int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bool allowNull);
+int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply);
 
-// Marks SearchBoard's position as the root of a search.
-void prepareStrongRoot(const Board& b);
+// Marks the worker's position as the root of a search.
+void prepareStrongRoot(SearchWorker& w);
 
-// The position at height repeats an earlier one of the game or the line.
-bool isRepetition(const Board& b, int height);
+// The worker's position at height repeats an earlier one of the game or the line.
+bool isRepetition(const SearchWorker& w, int height);
 
 }  // namespace vantrel::strong

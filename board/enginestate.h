@@ -28,8 +28,20 @@ struct PartnerState {
 inline constexpr double NO_TIME_LIMIT_MS = 100000000.0;
 
 struct SearchControl {
-    int moveNow = 0, thinkAgain = 0, stopSearch = 0, ponderingNow = 0;
+    int moveNow = 0, thinkAgain = 0, ponderingNow = 0;
+    // Set by the main thread (commands, the clock, the end of a search); every
+    // search worker reads it.
+    std::atomic<int> stopSearch{0};
     double moveTimeBudget = NO_TIME_LIMIT_MS;  // milliseconds
+
+    SearchControl() = default;
+    SearchControl(const SearchControl& o) { *this = o; }
+    SearchControl& operator=(const SearchControl& o) {
+        moveNow = o.moveNow, thinkAgain = o.thinkAgain, ponderingNow = o.ponderingNow;
+        stopSearch.store(o.stopSearch.load());
+        moveTimeBudget = o.moveTimeBudget;
+        return *this;
+    }
 };
 
 // What the interface told of the clocks beyond the two readings on the board,

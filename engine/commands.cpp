@@ -16,6 +16,7 @@
 #include "engine/parameters.h"
 #include "engine/partner.h"
 #include "engine/protocol2.h"
+#include "engine/searchsettings.h"
 #include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -285,6 +286,7 @@ constexpr Command COMMANDS[] = {
     {"holding", commandHolding},
     {"ptell", [](const Words& w) { ptellCommand(w.w2(), w.w3()); }},
     {"style", commandStyle},
+    {"cores", commandCores}, {"threads", commandCores}, {"memory", commandMemory},
 };
 
 }  // namespace

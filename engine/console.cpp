@@ -21,6 +21,7 @@
 #include "search/bughouseclock.h"
 #include "search/root.h"
 #include "search/hashtables.h"
+#include "search/threads.h"
 
 namespace vantrel {
 
@@ -129,6 +130,9 @@ bool takePendingLines() {
     startReaderOnce();
     bool handled = false;
     char line[InputRing::SIZE];
+    // A command may change anything a search reads: helper threads wait it out.
+    const bool pause = inputQueue.pending() > 0;
+    if (pause) pauseHelpers();
     while (inputQueue.pending() > 0) {
         InputRing::Taken taken = inputQueue.takeLine(line);
         if (taken == InputRing::Taken::NOTHING) break;
@@ -149,6 +153,7 @@ bool takePendingLines() {
         }
         executeCommand(line);
     }
+    if (pause) resumeHelpers();
     // The interface is gone: nothing could ever stop a search or a wait.
     if (endOfInputQuits && inputEnded.load() && inputQueue.pending() == 0) shutdownAndExit();
     return handled;
@@ -211,6 +216,7 @@ void quitAtEndOfInput() { endOfInputQuits = true; }
 void pauseForInput(int ms) { inputQueue.waitForLine(ms); }
 
 void shutdownAndExit() {
+    joinSearchThreads();
     if (gameState.learningOn) saveLearnFile();
     inputQueue.requestStop();
     if (readerStarted) waitForReader();

@@ -25,8 +25,11 @@ ProtocolState protocolState;
 // ---------------------------------------------------------------------------
 //  Beside the command table, the words of the xboard protocol it lacks:
 //  Word            Answer (replies in quotes)
-//  accepted X, rejected X, ics H, cores N
+//  accepted X, rejected X, ics H
 //                  ignored: replies to the features, or nothing to change
+//  cores N, memory N
+//                  threads and table megabytes for the searches from the next
+//                  one on; a bad N gets "Error (REASON): cores N"
 //  Only after "protover N" (N >= 2), where a version-1 engine answers otherwise:
 //  go              as the table; without a game "Error (no game in progress...)"
 //  ping N          "pong N", after the engine's move when it is to move
@@ -45,7 +48,7 @@ ProtocolState protocolState;
 //  hint            "Hint: MOVE", the move the engine ponders on or would play
 //                  here, when it has searched the position; otherwise nothing
 //  bk              a one-line note that there is no book, then an empty line
-//  pause resume option memory egtpath nps exclude include setscore lift put
+//  pause resume option egtpath nps exclude include setscore lift put
 //  hover           "Error (unknown command): WORD"
 //  Every other line goes to the command table.
 // ---------------------------------------------------------------------------
@@ -65,14 +68,16 @@ constexpr const char* FEATURES[] = {
     // It reads "quit" and polls its input, so it wants no signals, and it
     // plays any number of games in one process.
     "feature sigint=0 sigterm=0 reuse=1\n",
+    // The interface may give it threads and a table size ("cores", "memory").
+    "feature smp=1 memory=1\n",
     "feature done=1\n",
 };
 
 // Words of the protocol the engine has no use for: an interface that sends
 // them anyway learns so, and takes the answer for no rejected move.
-constexpr const char* UNSUPPORTED[] = {"pause", "resume", "option", "memory", "egtpath", "nps",
+constexpr const char* UNSUPPORTED[] = {"pause", "resume", "option", "egtpath", "nps",
                                        "exclude", "include", "setscore", "lift", "put", "hover"};
-constexpr const char* IGNORED[] = {"accepted", "rejected", "ics", "cores"};
+constexpr const char* IGNORED[] = {"accepted", "rejected", "ics"};
 
 constexpr double FIXED_MOVE_MARGIN_MS = 100;
 

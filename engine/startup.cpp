@@ -17,6 +17,7 @@
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
+#include "engine/searchsettings.h"
 #include "engine/partner.h"
 #include "engine/protocol2.h"
 #include "board/version.h"
@@ -139,6 +140,8 @@ void runCommandLineGroups(int argc, char** argv) {
 
 void runMainLoopStep() {
     sendGameEndNotice();
+    // Between searches: the thread count and table size asked for take effect.
+    applySearchSettings();
     if (gameState.gameInProgress && !gameState.forceMode) {
         if (GameBoard.sideToMove == GameBoard.engineColor) {
             playEngineMove();

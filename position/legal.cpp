@@ -11,16 +11,6 @@
 
 namespace vantrel {
 
-namespace {
-
-// Candidates are collected here rather than on the stack: the area is large
-// and nothing that legalMoves calls comes back into it.
-Move candidates[MOVE_LIST_CAPACITY];
-// The answer list of isLegalMove and isCheckmate, which only need it briefly.
-Move probeList[MOVE_LIST_CAPACITY];
-
-}  // namespace
-
 bool leavesKingSafe(Board& b, const KingSafety& safety, Move m) {
     switch (judgeMove(b, safety, m)) {
     case Verdict::LEGAL: return true;
@@ -34,12 +24,16 @@ bool leavesKingSafe(Board& b, const KingSafety& safety, Move m) {
     return safe;
 }
 
-int legalMoves(Board& b, Move* out) {
+int legalMoves(Board& b, Move* out) { return legalMoves(b, out, moveHistoryTables); }
+
+int legalMoves(Board& b, Move* out, const MoveHistory& order) {
     // Each candidate is made, and make writes the entries one ply above.
     assert(b.ply < MAX_PLIES - 1);
+    // On the caller's stack, so that search threads never share it.
+    Move candidates[MOVE_LIST_CAPACITY];
     const int nc = generateCaptures(b, candidates);
     orderCaptures(b, candidates);
-    const int nq = generateQuietMoves(b, candidates + nc);
+    const int nq = generateQuietMoves(b, candidates + nc, order);
     const int nu = generateUnderPromotions(b, candidates + nc + nq);
     const int total = nc + nq + nu;
     if (total == 0) return 0;
@@ -94,7 +88,10 @@ int countPawnMoves(const Board& b, Bitboard pawns, Bitboard allowed, Bitboard ca
 
 int countLegalMoves(Board& b) {
     const KingSafety safety = kingSafetyOf(b);
-    if (!safety.exact) return legalMoves(b, probeList);
+    if (!safety.exact) {
+        Move probeList[MOVE_LIST_CAPACITY];
+        return legalMoves(b, probeList);
+    }
     const Color m = b.sideToMove, o = otherColor(m);
     const Square k = safety.king;
     const Bitboard own = b.occupied[m], empty = ~allOccupied(b);
@@ -142,6 +139,7 @@ int countLegalMoves(Board& b) {
 
 int isLegalMove(Board& b, Move mv) {
     if (mv >= MOVE_END) return 0;
+    Move probeList[MOVE_LIST_CAPACITY];
     const int n = legalMoves(b, probeList);
     for (int i = 0; i < n; ++i)
         if (probeList[i] == mv) return 1;
@@ -152,6 +150,7 @@ int isLegalMove(Board& b, Move mv) {
 // only a check that no drop could stop is mate there.
 int isCheckmate(Board& b) {
     if (inCheck(b, b.sideToMove) == 0) return 0;
+    Move probeList[MOVE_LIST_CAPACITY];
     if (legalMoves(b, probeList) != 0) return 0;
     return checkIsUnblockable(b) || gameState.crazyhouseMode ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 // candidate, so it lives above make and unmake and is kept out of the search tree.
 #pragma once
 
+#include "board/history.h"
 #include "board/types.h"
 
 namespace vantrel {
@@ -13,6 +14,8 @@ bool leavesKingSafe(Board& b, const KingSafety& safety, Move m);
 
 // out holds MOVE_LIST_CAPACITY words. Writes the legal moves one after another, without an end mark; returns their number.
 int legalMoves(Board& b, Move* out);
+// The same with the quiet moves in the preferred order of a given history.
+int legalMoves(Board& b, Move* out, const MoveHistory& order);
 // The number legalMoves would return, counted without listing or ordering the moves.
 int countLegalMoves(Board& b);
 int isLegalMove(Board& b, Move mv);

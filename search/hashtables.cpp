@@ -192,6 +192,84 @@ int allocateHashTables(std::uint64_t bytes) {
     return 0;
 }
 
+namespace {
+
+// Searches on several threads share the table, so a slot is read and written
+// as its two 8-byte words, each whole. A reader may still see the halves of
+// two different stores: the key check spans both words, so halves of two
+// positions do not pass it, and halves of two stores of one position are a
+// result for that position all the same (its move is checked before it is
+// played, as every table move is).
+using EntryWord = std::uint64_t __attribute__((__may_alias__));
+static_assert(sizeof(HashEntry) == 2 * sizeof(EntryWord) && alignof(HashEntry) >= alignof(EntryWord));
+
+HashEntry loadEntry(const HashEntry& slot) {
+    const EntryWord* words = reinterpret_cast<const EntryWord*>(&slot);
+    const EntryWord w[2] = {__atomic_load_n(&words[0], __ATOMIC_RELAXED), __atomic_load_n(&words[1], __ATOMIC_RELAXED)};
+    HashEntry e;
+    std::memcpy(&e, w, sizeof e);
+    return e;
+}
+
+void writeEntry(HashEntry& slot, const HashEntry& e) {
+    EntryWord w[2];
+    std::memcpy(w, &e, sizeof w);
+    EntryWord* words = reinterpret_cast<EntryWord*>(&slot);
+    __atomic_store_n(&words[0], w[0], __ATOMIC_RELAXED);
+    __atomic_store_n(&words[1], w[1], __ATOMIC_RELAXED);
+}
+
+// The first word holds the age; it is renewed only if no store came between.
+void renewAge(HashEntry& slot, const HashEntry& seen, int age) {
+    HashEntry renewed = seen;
+    renewed.setAge(age);
+    EntryWord before, after;
+    std::memcpy(&before, &seen, sizeof before);
+    std::memcpy(&after, &renewed, sizeof after);
+    __atomic_compare_exchange_n(reinterpret_cast<EntryWord*>(&slot), &before, after, false, __ATOMIC_RELAXED,
+                                __ATOMIC_RELAXED);
+}
+
+}  // namespace
+
+bool probeHashShared(const Board& b, HashEntry& found) {
+    HashEntry* table = tt.hashTables[b.sideToMove];
+    if (!table) return false;
+    HashEntry& slot = table[std::uint32_t(b.hashKey) & tt.hashMask];
+    found = loadEntry(slot);
+    if (!found.holds(b.hashKey)) return false;
+    if (found.age() != searchTotals.hashAge) {
+        renewAge(slot, found, searchTotals.hashAge);
+        found.setAge(searchTotals.hashAge);
+    }
+    return true;
+}
+
+int resizeHashTables(std::uint64_t bytes) {
+    if (bytes < MIN_HASH_BYTES) return -1;
+    const std::uint64_t entries = std::min(std::bit_floor(bytes / 32), MAX_HASH_ENTRIES);
+    if (entries == tt.hashEntries) return 0;
+    // The old tables are released only once the new ones exist, so that a
+    // refusal leaves the engine with what it had.
+    if (2 * entries * sizeof(HashEntry) + 2 * std::uint64_t(LEARN_ENTRIES) * sizeof(LearnEntry) > physicalMemory())
+        return -1;
+    HashEntry* made[2] = {allocateEntries(entries), allocateEntries(entries)};
+    if (!made[0] || !made[1]) {
+        std::free(made[0]);
+        std::free(made[1]);
+        return -1;
+    }
+    const int age = previousAge();
+    for (Color c : {WHITE, BLACK}) {
+        for (std::uint64_t i = 0; i < entries; ++i) clearHashEntry(made[c][i], age);
+        std::free(tt.hashTables[c]);
+        tt.hashTables[c] = made[c];
+    }
+    tt.hashMask = std::uint32_t(entries - 1);
+    tt.hashEntries = entries;
+    return 0;
+}
+
 HashEntry* probeHash(const Board& b) {
     HashEntry* table = tt.hashTables[b.sideToMove];
     if (!table) return nullptr;
@@ -204,7 +282,8 @@ HashEntry* probeHash(const Board& b) {
 int storeHash(const Board& b, int depth, Move move, int score, int alpha, int beta) {
     HashEntry* table = tt.hashTables[b.sideToMove];
     if (!table) return 0;
-    HashEntry& e = table[std::uint32_t(b.hashKey) & tt.hashMask];
+    HashEntry& slot = table[std::uint32_t(b.hashKey) & tt.hashMask];
+    HashEntry e = loadEntry(slot);
     const int age = searchTotals.hashAge;
     depth = std::clamp(depth, 0, 255);
     const int filled = e.age() != age ? 1 : 0;
@@ -232,6 +311,7 @@ int storeHash(const Board& b, int depth, Move move, int score, int alpha, int be
     e.setAge(age);
     if (isMove(move)) e.move = move;
     else e.move |= MOVE_END;
+    writeEntry(slot, e);
     return filled;
 }
 

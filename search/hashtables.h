@@ -27,7 +27,7 @@ inline constexpr const char* LEARN_FILE_NAME = "vt-" VANTREL_VERSION_ID ".bin";
 constexpr std::uint32_t keyCheckLow(std::uint64_t key) { return std::uint32_t(key >> 16); }
 constexpr std::uint16_t keyCheckHigh(std::uint64_t key) { return std::uint16_t(key >> 48); }
 
-struct HashEntry {
+struct alignas(16) HashEntry {
     std::uint8_t boundAndAge;  // bits 0-3 bound, bits 4-7 age
     std::uint8_t depth;        // quarter plies, MATE_DEPTH for mate scores
     std::int16_t score;
@@ -74,7 +74,16 @@ extern TranspositionTables tt;
 // cannot be had. Reports the outcome through output.
 int allocateHashTables(std::uint64_t bytes);
 
+// Only the transposition tables, for a budget of bytes: their contents are
+// lost, the learn tables stay as they are. 0 on success; -1 when the size is
+// below the smallest table or the memory cannot be had, and then the tables
+// stay as they were. Reports nothing.
+int resizeHashTables(std::uint64_t bytes);
+
 HashEntry* probeHash(const Board& b);  // nullptr when the position is not stored
+// The same probe for searches that share the table with other threads: the
+// entry is copied out in whole words, never read in place.
+bool probeHashShared(const Board& b, HashEntry& found);
 // Starts loading the slot of a position about to be reached, so that the
 // probe on arrival does not wait for memory. Changes nothing.
 inline void prefetchHash(Color sideToMove, std::uint64_t key) {

@@ -17,6 +17,7 @@
 #include "search/search.h"
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
+#include "search/threads.h"
 #include "search/timecap.h"
 
 namespace vantrel {
@@ -201,6 +202,7 @@ void think(Move& outMove) {
     pollInput();
     ageHistory();
     strong::ageStrongHistory();
+    ageHelperHistories();
     clearMoveTimeCap();
 
     // A take-back or a new game during the search leaves its move without a position.

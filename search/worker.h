@@ -11,6 +11,9 @@
 // only the stop flag.
 #pragma once
 
+#include <atomic>
+
+#include "board/enginestate.h"
 #include "board/history.h"
 #include "search/root.h"
 #include "search/search.h"
@@ -28,8 +31,11 @@ struct SearchWorker {
     strong::StrongHistory strongHistory;
     strong::StrongStack strong;
     int id = 0;  // 0 is the main worker
+    // The main worker stops with the engine's search; a helper, when the main thread says.
+    const std::atomic<int>* stop = &searchControl.stopSearch;
 
     bool isMain() const { return id == 0; }
+    bool stopped() const { return stop->load(std::memory_order_relaxed) != 0; }
 };
 
 extern SearchWorker mainWorker;

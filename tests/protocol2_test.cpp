@@ -25,6 +25,7 @@ const std::string FEATURES =
     "feature ping=1 setboard=1 playother=1 colors=0\n"
     "feature usermove=0 san=0 time=1 analyze=1 draw=0 nps=0\n"
     "feature sigint=0 sigterm=0 reuse=1\n"
+    "feature smp=1 memory=1\n"
     "feature done=1\n";
 
 // An engine that has been through the handshake, with a crazyhouse game in force mode.
@@ -50,6 +51,12 @@ const Reply VERSION2_REPLIES[] = {
     {"ping", "Error (ping needs a number): ping\n"},
     {"ics -", ""},
     {"cores 4", ""},
+    {"cores 0", "Error (the thread count is a whole number from 1 to 256): cores 0\n"},
+    {"cores 257", "Error (the thread count is a whole number from 1 to 256): cores 257\n"},
+    {"cores four", "Error (the thread count is a whole number from 1 to 256): cores four\n"},
+    {"cores 2x", "Error (the thread count is a whole number from 1 to 256): cores 2x\n"},
+    {"cores", "Error (the thread count is a whole number from 1 to 256): cores\n"},
+    {"cores 1", ""},
     {"st 5", ""},
     {"post", ""},
     {"nopost", ""},
@@ -59,7 +66,11 @@ const Reply VERSION2_REPLIES[] = {
     {"pause", "Error (unknown command): pause\n"},
     {"resume", "Error (unknown command): resume\n"},
     {"option Hash=64", "Error (unknown command): option\n"},
-    {"memory 64", "Error (unknown command): memory\n"},
+    {"memory 64", ""},
+    {"memory 0", "Error (the table size is a whole number of megabytes from 1 to 1048576): memory 0\n"},
+    {"memory -64", "Error (the table size is a whole number of megabytes from 1 to 1048576): memory -64\n"},
+    {"memory 99999999999999999999",
+     "Error (the table size is a whole number of megabytes from 1 to 1048576): memory 99999999999999999999\n"},
     {"nps 1000", "Error (unknown command): nps\n"},
     {"egtpath syzygy /tmp", "Error (unknown command): egtpath\n"},
     {"usermove e2e4", ""},

@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
+#include "search/threads.h"
 #include "search/timecap.h"
 #include "search/worker.h"
 
@@ -47,7 +48,7 @@ int searchRootMove(SearchWorker& w, Move m, int alpha, int beta, int depth, bool
         score = learned - strongSearch(w, learned - beta, learned - alpha, newDepth, 1, true);
     } else {
         score = learned - strongSearch(w, learned - alpha - 1, learned - alpha, newDepth, 1, true);
-        if (score > alpha && score < beta && !searchControl.stopSearch)
+        if (score > alpha && score < beta && !w.stopped())
             score = learned - strongSearch(w, learned - beta, learned - alpha, newDepth, 1, true);
     }
     unmake(b);
@@ -63,6 +64,110 @@ bool mateSettled(int score, int depth) {
 }
 
 bool sittingAndRunning() { return partnerState.sitting == 1 && searchControl.stopSearch == 0; }
+
+// The root list of one search and each move's score, kept in list order.
+struct RootMoves {
+    Move* list;
+    int* scores;
+    int n;
+};
+
+// What only the main worker does with an iteration: report each new best
+// move and give a falling score more of the clock.
+struct RootReport {
+    Move& outMove;
+    SearchResult& result;
+    double& softMs;
+    double hardMs;
+};
+
+// One iteration at depth with an aspiration window around the last score,
+// widened on each failure. False when the search was stopped in it.
+bool searchIteration(SearchWorker& w, RootMoves root, int depth, int previousScore, int& bestScore, Move& bestMove,
+                     RootReport* report) {
+    Move* list = root.list;
+    int* scores = root.scores;
+    const int n = root.n;
+    int delta = ASPIRATION_WINDOW;
+    int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+    if (depth >= 4 && std::abs(previousScore) < DECISIVE_SCORE) {
+        alpha = std::max(previousScore - delta, -INFINITE_SCORE);
+        beta = std::min(previousScore + delta, INFINITE_SCORE);
+    }
+    for (;;) {
+        bestScore = -INFINITE_SCORE;
+        int a = alpha;
+        for (int i = 0; i < n; ++i) {
+            w.state.rootMoveIndex = i;
+            const int score = searchRootMove(w, list[i], a, beta, depth, i == 0);
+            if (w.stopped()) break;
+            scores[i] = score;
+            if (score > bestScore) {
+                bestScore = score;
+                if (score > a) {
+                    bestMove = list[i];
+                    rootVariation(w, list[i]);
+                    a = score;
+                    // A new best move is a result the engine may play, also one failing high.
+                    if (report) {
+                        report->outMove = list[i];
+                        report->result.score = score;
+                        printThinking(w, score);
+                    }
+                }
+            }
+            if (score >= beta) break;
+        }
+        if (w.stopped()) return false;
+        if (bestScore <= alpha && alpha > -INFINITE_SCORE) {
+            alpha = std::max(bestScore - delta, -INFINITE_SCORE);
+            // The score dropped: this move deserves more of the clock.
+            if (report) report->softMs = std::min(report->hardMs, report->softMs * 1.5);
+        } else if (bestScore >= beta && beta < INFINITE_SCORE) {
+            beta = std::min(bestScore + delta, INFINITE_SCORE);
+            // Keep the failing-high move first for the re-search.
+            for (int i = 0; i < n; ++i)
+                if (list[i] == bestMove) {
+                    std::swap(list[0], list[i]);
+                    std::swap(scores[0], scores[i]);
+                }
+        } else {
+            return true;
+        }
+        delta *= 2;
+        if (delta > 1000) alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
+    }
+}
+
+// Helpers spread over the depths so that they do not all repeat the main
+// thread's tree: helper i skips depths in a pattern of its own, searching
+// runs of skipSize depths and leaving out the next runs.
+bool helperSkipsDepth(int id, int depth) {
+    static constexpr int SKIP_SIZE[20] = {1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 3, 3, 4, 4, 4, 4, 4, 4, 4, 4};
+    static constexpr int SKIP_PHASE[20] = {0, 1, 0, 1, 2, 3, 0, 1, 2, 3, 4, 5, 0, 1, 2, 3, 4, 5, 6, 7};
+    const int i = (id - 1) % 20;
+    return ((depth + SKIP_PHASE[i]) / SKIP_SIZE[i]) % 2 == 1;
+}
+
+// Root moves in the order of their scores; the best stays first.
+void sortRootMoves(RootMoves root, Move bestMove) {
+    sortByScoreDescending(root.list, root.scores, root.n);
+    for (int i = 0; i < root.n; ++i)
+        if (root.list[i] == bestMove && i != 0) {
+            std::swap(root.list[0], root.list[i]);
+            std::swap(root.scores[0], root.scores[i]);
+        }
+}
+
+// The table's move for the root goes first: only a move of the root list,
+// whatever a racing store left.
+void tableMoveFirst(SearchWorker& w, RootMoves root) {
+    if (HashEntry entry; probeHashShared(w.board, entry)) {
+        ++w.counters.hashHits;
+        for (int i = 0; i < root.n; ++i)
+            if (root.list[i] == entry.move) std::swap(root.list[0], root.list[i]);
+    }
+}
 
 }  // namespace
 
@@ -98,7 +203,10 @@ StrongTime allotStrongTime() {
     return t;
 }
 
-void startStrongGame() { clearStrongHistory(); }
+void startStrongGame() {
+    clearStrongHistory();
+    clearHelperHistories();
+}
 
 void strongRootSearch(Move& outMove, SearchResult& result) { strongRootSearch(mainWorker, outMove, result); }
 
@@ -130,18 +238,14 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
     }
     for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
 
-    // The table's move for the root goes first.
-    if (const HashEntry* entry = probeHash(b)) {
-        ++w.counters.hashHits;
-        for (int i = 0; i < n; ++i)
-            if (list[i] == entry->move) std::swap(list[0], list[i]);
-    }
+    tableMoveFirst(w, {list, scores, n});
 
     const StrongTime budget = allotStrongTime();
     searchControl.moveTimeBudget = budget.hardMs;
     double softMs = budget.softMs;
     prepareStrongRoot(w);
     outMove = list[0];
+    startHelpers(w, helperSearch);
 
     int previousScore = 0;
     Move previousBest = MOVE_END;
@@ -158,59 +262,10 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
         w.strong.rootDepth = depth;
         s.rootMoveIndex = 0;
 
-        // Aspiration: a window around the last score, widened on each failure.
-        int delta = ASPIRATION_WINDOW;
-        int alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-        if (depth >= 4 && std::abs(previousScore) < DECISIVE_SCORE) {
-            alpha = std::max(previousScore - delta, -INFINITE_SCORE);
-            beta = std::min(previousScore + delta, INFINITE_SCORE);
-        }
         int bestScore = -INFINITE_SCORE;
         Move bestMove = MOVE_END;
-        for (;;) {
-            bestScore = -INFINITE_SCORE;
-            int a = alpha;
-            for (int i = 0; i < n; ++i) {
-                s.rootMoveIndex = i;
-                const int score = searchRootMove(w, list[i], a, beta, depth, i == 0);
-                if (searchControl.stopSearch) break;
-                scores[i] = score;
-                if (score > bestScore) {
-                    bestScore = score;
-                    if (score > a) {
-                        bestMove = list[i];
-                        rootVariation(w, list[i]);
-                        a = score;
-                        // A new best move is a result the engine may play, also one failing high.
-                        {
-                            outMove = list[i];
-                            result.score = score;
-                            printThinking(w, score);
-                        }
-                    }
-                }
-                if (score >= beta) break;
-            }
-            if (searchControl.stopSearch) break;
-            if (bestScore <= alpha && alpha > -INFINITE_SCORE) {
-                alpha = std::max(bestScore - delta, -INFINITE_SCORE);
-                // The score dropped: this move deserves more of the clock.
-                softMs = std::min(budget.hardMs, softMs * 1.5);
-            } else if (bestScore >= beta && beta < INFINITE_SCORE) {
-                beta = std::min(bestScore + delta, INFINITE_SCORE);
-                // Keep the failing-high move first for the re-search.
-                for (int i = 0; i < n; ++i)
-                    if (list[i] == bestMove) {
-                        std::swap(list[0], list[i]);
-                        std::swap(scores[0], scores[i]);
-                    }
-            } else {
-                break;
-            }
-            delta *= 2;
-            if (delta > 1000) alpha = -INFINITE_SCORE, beta = INFINITE_SCORE;
-        }
-        if (searchControl.stopSearch) {
+        RootReport report{outMove, result, softMs, budget.hardMs};
+        if (!searchIteration(w, {list, scores, n}, depth, previousScore, bestScore, bestMove, &report)) {
             finished = false;
             break;
         }
@@ -218,13 +273,7 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
         outMove = bestMove;
         result.score = bestScore;
         w.root.completedIterations = depth;
-        // Root moves in the order of their scores; the best stays first.
-        sortByScoreDescending(list, scores, n);
-        for (int i = 0; i < n; ++i)
-            if (list[i] == bestMove && i != 0) {
-                std::swap(list[0], list[i]);
-                std::swap(scores[0], scores[i]);
-            }
+        sortRootMoves({list, scores, n}, bestMove);
 
         // A changed mind or a falling score earns time; a settled one saves it.
         if (depth >= 5 && isMove(previousBest) && bestMove != previousBest) softMs = std::min(budget.hardMs, softMs * 1.4);
@@ -241,6 +290,8 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
     s.iteration = std::max(1, s.iteration);
     if (isMove(outMove)) noteRootChoice(w, outMove);
     searchControl.stopSearch = 1;
+    // No helper searches on once the move or the analysis's end goes out.
+    stopHelpers(w);
     if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
         printThinking(w, result.score);
         sendSummary(w, outMove, result.score);
@@ -258,6 +309,7 @@ void strongPonder(SearchWorker& w) {
     int* scores = w.root.scores;
     const int n = legalMoves(b, list);
     for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
+    startHelpers(w, helperSearch);
     for (int depth = 1; depth <= MAX_DEPTH && searchControl.stopSearch == 0; ++depth) {
         w.state.iteration = depth;
         w.strong.rootDepth = depth;
@@ -274,6 +326,30 @@ void strongPonder(SearchWorker& w) {
             if (searchControl.stopSearch == 0) scores[i] = score;
         }
         if (searchControl.stopSearch == 0) sortByScoreDescending(list, scores, n);
+    }
+    stopHelpers(w);
+}
+
+void helperSearch(SearchWorker& w) {
+    Board& b = w.board;
+    b.inCheckAt[b.ply] = 0;
+    Move* list = w.stacks.moveStack[0];
+    int* scores = w.root.scores;
+    const int n = legalMoves(b, list, w.history);
+    if (n == 0) return;
+    for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
+    tableMoveFirst(w, {list, scores, n});
+    prepareStrongRoot(w);
+    int previousScore = 0;
+    for (int depth = 1; depth <= MAX_DEPTH && !w.stopped(); ++depth) {
+        if (helperSkipsDepth(w.id, depth)) continue;
+        w.state.iteration = depth;
+        w.strong.rootDepth = depth;
+        int bestScore = -INFINITE_SCORE;
+        Move bestMove = MOVE_END;
+        if (!searchIteration(w, {list, scores, n}, depth, previousScore, bestScore, bestMove, nullptr)) break;
+        previousScore = bestScore;
+        sortRootMoves({list, scores, n}, bestMove);
     }
 }
 

@@ -26,6 +26,10 @@ struct StrongTime {
 };
 StrongTime allotStrongTime();
 
+// A helper thread's search of its worker's position, until told to stop:
+// the main thread's root with the depths spread, reporting nothing.
+void helperSearch(SearchWorker& w);
+
 // A new game clears the strong style's ordering memory.
 void startStrongGame();
 

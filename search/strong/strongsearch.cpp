@@ -15,6 +15,7 @@
 #include "search/search.h"
 #include "search/strong/strongeval.h"
 #include "search/strong/strongtune.h"
+#include "search/threads.h"
 #include "search/worker.h"
 
 namespace vantrel::strong {
@@ -214,9 +215,10 @@ void storeResult(SearchWorker& w, int depth, Move move, int score, int alpha, in
         storeHash(w.board, std::clamp(depth * ONE_PLY, 0, MAX_STORED_DEPTH), move, score, alpha, beta);
 }
 
-// Only the main worker reads input and runs commands.
+// Only the main worker reads input and runs commands; a helper waits while one runs.
 void pollFrom(SearchWorker& w) {
     if (w.isMain()) pollInputDuringSearch();
+    else helperCheckpoint();
 }
 
 }  // namespace
@@ -244,7 +246,7 @@ bool isRepetition(const SearchWorker& w, int height) {
     const Board& b = w.board;
     const std::uint64_t* keyStack = w.strong.keyStack;
     const bool* nullLedTo = w.strong.nullLedTo;
-    const int strongRootPly = w.strong.rootPly;
+    const int rootPly = w.strong.rootPly;
     const std::uint64_t key = b.hashKey;
     // Within the line searched, a null move breaks the chain.
     for (int h = height - 2; h >= 0; h -= 2) {
@@ -252,9 +254,9 @@ bool isRepetition(const SearchWorker& w, int height) {
         if (keyStack[h] == key) return true;
     }
     // Then the game's own positions before the root with the same side to move.
-    const int ply = strongRootPly + height;
+    const int ply = rootPly + height;
     for (int q = ply - 2; q >= 1 && ply - q <= REPETITION_LOOKBACK + height; q -= 2)
-        if (q < strongRootPly && b.undo[q].savedHashKey == key) return true;
+        if (q < rootPly && b.undo[q].savedHashKey == key) return true;
     return false;
 }
 
@@ -263,7 +265,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
     pollFrom(w);
     ++w.counters.nodeCount;
     w.stacks.pvLength[height] = 0;
-    if (searchControl.stopSearch) return 0;
+    if (w.stopped()) return 0;
     w.strong.keyStack[height] = b.hashKey;
     const bool evading = inCheck(b, b.sideToMove) != 0;
     if (height >= HEIGHT_LIMIT) return evaluate(b);
@@ -324,7 +326,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
         w.strong.nullLedTo[height + 1] = false;
         const int score = -strongQuiesce(w, -beta, -alpha, height + 1, qply + 1);
         unmake(b);
-        if (searchControl.stopSearch) return 0;
+        if (w.stopped()) return 0;
         if (score > best) {
             best = score;
             if (score > alpha) {
@@ -344,7 +346,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     pollFrom(w);
     ++w.counters.nodeCount;
     w.stacks.pvLength[height] = 0;
-    if (searchControl.stopSearch) return 0;
+    if (w.stopped()) return 0;
     w.strong.keyStack[height] = b.hashKey;
     if (isRepetition(w, height)) return 0;
     if (height >= HEIGHT_LIMIT) return evaluate(b);
@@ -356,15 +358,15 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
 
     // Step 1. The table: a cutoff off the principal line, and the move to try first.
     Move ttMove = MOVE_END;
-    if (const HashEntry* entry = probeHash(b)) {
+    if (HashEntry entry; probeHashShared(b, entry)) {
         ++w.counters.hashHits;
-        const int score = entry->score;
-        if (!pvNode && entry->depth >= depth * ONE_PLY) {
-            if (entry->bound() == BOUND_EXACT) return score;
-            if (entry->bound() == BOUND_LOWER && score >= beta) return score;
-            if (entry->bound() == BOUND_UPPER && score <= alpha) return score;
+        const int score = entry.score;
+        if (!pvNode && entry.depth >= depth * ONE_PLY) {
+            if (entry.bound() == BOUND_EXACT) return score;
+            if (entry.bound() == BOUND_LOWER && score >= beta) return score;
+            if (entry.bound() == BOUND_UPPER && score <= alpha) return score;
         }
-        if (isMove(entry->move) && isPseudoLegalMove(b, entry->move)) ttMove = entry->move;
+        if (isMove(entry.move) && isPseudoLegalMove(b, entry.move)) ttMove = entry.move;
     }
 
     const int staticEval = evading ? -INFINITE_SCORE : evaluate(b);
@@ -387,7 +389,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             const int score = -strongSearch(w, -beta, -beta + 1, depth - 1 - r, height + 1, false);
             unmakeNullMove(b);
             w.strong.nullLedTo[height + 1] = false;
-            if (searchControl.stopSearch) return 0;
+            if (w.stopped()) return 0;
             if (score >= beta) return score >= DECISIVE_SCORE ? beta : score;
         }
     }
@@ -450,7 +452,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
                 score = -strongSearch(w, -beta, -alpha, newDepth, height + 1, true);
         }
         unmake(b);
-        if (searchControl.stopSearch) return 0;
+        if (w.stopped()) return 0;
         if (quiet && quietCount < 64) quietsSearched[quietCount++] = m;
 
         if (score > best) {

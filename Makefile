@@ -16,7 +16,7 @@ MATCH_TIME ?= 30
 BUGHOUSE_TIME ?= 60
 MATCH_DIR = $(BUILD)/match
 
-.PHONY: strong-match all build run test test-one-process team-matches bench sanitize-build sanitize fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
+.PHONY: strong-match all build run test test-one-process team-matches bench sanitize-build sanitize tsan-build tsan fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
 
 all: build
 
@@ -122,6 +122,16 @@ sanitize-build:
 sanitize: sanitize-build
 	cd build-sanitize && $(SANITIZER_OPTIONS) ctest --output-on-failure -j $(JOBS)
 
+# The engine and the suite under ThreadSanitizer, and in it the searches on
+# several threads through the engine's own command loop; any report fails.
+TSAN_OPTIONS_SET = TSAN_OPTIONS="halt_on_error=1 exitcode=66"
+tsan-build:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TSAN=ON >/dev/null
+	cmake --build build-tsan -j $(JOBS) --target vantrel vantrel-thread-tests
+
+tsan: tsan-build
+	cd build-tsan && $(TSAN_OPTIONS_SET) ./vantrel-thread-tests --gtest_brief=1
+
 fuzz-build:
 	cmake -S . -B build-fuzz -DVANTREL_FUZZ=ON -DCMAKE_CXX_COMPILER=$(FUZZ_CXX) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	cmake --build build-fuzz -j $(JOBS)
@@ -146,4 +156,4 @@ soak-sanitize: build sanitize-build
 	$(SANITIZER_OPTIONS) $(BUILD)/vantrel-soak --engine build-sanitize/vantrel --seconds $(SOAK_SECONDS)
 
 clean:
-	rm -rf $(BUILD) build-sanitize build-fuzz
+	rm -rf $(BUILD) build-sanitize build-tsan build-fuzz

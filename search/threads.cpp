@@ -42,9 +42,10 @@ struct Pool {
 };
 Pool& pool = *new Pool;
 
-void helperLoop(SearchWorker* w) {
+// seen: the last job before this helper existed. A thread may first run
+// after its first job was handed out; it must still take that job.
+void helperLoop(SearchWorker* w, std::uint64_t seen) {
     std::unique_lock lock(pool.mutex);
-    std::uint64_t seen = pool.jobNumber;
     for (;;) {
         pool.wake.wait(lock, [&] { return pool.ending || pool.jobNumber != seen; });
         if (pool.ending) return;
@@ -72,7 +73,7 @@ bool setSearchThreads(int threads) {
         Helper h;
         h.worker = std::move(w);
         try {
-            h.thread = std::thread(helperLoop, h.worker.get());
+            h.thread = std::thread(helperLoop, h.worker.get(), pool.jobNumber);
         } catch (const std::system_error&) {
             return false;
         }

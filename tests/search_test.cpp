@@ -25,7 +25,7 @@
 // Counts every heap allocation of the test binary, C and C++ alike (operator
 // new ends in malloc), so a test can show that a whole think allocates
 // nothing. The sanitizers bring their own allocator, so there it stays out.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VANTREL_COUNTS_ALLOCATIONS 0
 #else
 #define VANTREL_COUNTS_ALLOCATIONS 1

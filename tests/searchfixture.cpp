@@ -45,6 +45,7 @@ void prepareSearch() {
     resetHistory();
     searchCounters = SearchCounters{};
     searchState = SearchState{};
+    rootState = RootState{};
     searchControl = SearchControl{};
     searchControl.moveTimeBudget = 100000000.0;
     clockState = ClockState{};

@@ -4,6 +4,8 @@
 // both engines then think on every position for the same time, for rates to
 // compare with (--no-sjeng leaves that out).
 //   vantrel-bench [--no-sjeng] [--seconds N] [--rounds N] [--hash MB]
+// With --threads LIST it measures instead how the strong style's rate grows
+// with its threads.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -23,6 +25,7 @@
 #include "board/history.h"
 #include "board/random.h"
 #include "board/tables.h"
+#include "engine/gamerecord.h"
 #include "engine/notation.h"
 #include "engine/parameters.h"
 #include "position/legal.h"
@@ -33,6 +36,7 @@
 #include "search/search.h"
 #include "search/strong/strongroot.h"
 #include "search/think.h"
+#include "search/threads.h"
 #include "tools/arguments.h"
 
 namespace vantrel {
@@ -64,6 +68,8 @@ struct Options {
     int seconds = 1;     // sjeng's time per position; whole seconds, as its st takes them
     int rounds = 1;      // passes over the positions in the comparison
     int hashMb = 16;     // the engine's table size; sjeng's comes from its own rc file
+    // Thread counts of the strong style's rate table, in the order given; none: no table.
+    std::vector<int> threads;
 };
 
 // Output of the engine's own reports goes to /dev/null while the bench runs.
@@ -359,8 +365,80 @@ int compareWithSjeng(const Options& o) {
     return 0;
 }
 
+// The strong style for the same time on every position with each thread
+// count, rounds interleaved so that a disturbance of the machine hits every
+// count alike; nodes of all threads over the time of the search.
+int threadRates(const Options& o) {
+    const int counts = int(o.threads.size());
+    std::vector<Spread> rates(static_cast<std::size_t>(counts));
+    for (int round = 1; round <= o.rounds; ++round) {
+        for (int k = 0; k < counts; ++k) {
+            if (!setSearchThreads(o.threads[std::size_t(k)])) {
+                std::printf("cannot start %d threads\n", o.threads[std::size_t(k)]);
+                return 1;
+            }
+            Rate total;
+            for (const BenchPosition& p : POSITIONS) {
+                if (!setUp(p)) return 1;
+                searchParams.sd = 0;
+                for (Color c : {WHITE, BLACK}) setClock(GameBoard, c, 3600 * 1000);
+                clockState.fixedMoveMs = 1000.0 * o.seconds;
+                strong::startStrongGame();
+                gameState.strongStyle = 1;
+                startMoveClock(GameBoard);
+                const double start = nowMilliseconds();
+                Move m = MOVE_END;
+                {
+                    Silence quiet;
+                    think(m);
+                }
+                gameState.strongStyle = 0;
+                clockState.fixedMoveMs = 0;
+                total.ms += nowMilliseconds() - start;
+                total.nodes += searchCounters.nodeCount + searchCounters.quiesceMoves;
+            }
+            const double rate = perSecond(total.nodes, total.ms);
+            rates[std::size_t(k)].add(rate);
+            std::printf("round %d, %d thread(s): %" PRIu64 " nodes in %.0f ms, %.0f nodes/s\n", round,
+                        o.threads[std::size_t(k)], total.nodes, total.ms, rate);
+            std::fflush(stdout);
+        }
+    }
+    setSearchThreads(1);
+    std::printf("\nStrong style, %d s a position, %d round(s)\n", o.seconds, o.rounds);
+    std::printf("%-8s %14s %17s %8s %17s\n", "threads", "nodes/s mean", "nodes/s min-max", "ratio", "ratio min-max");
+    const Spread& one = rates[0];
+    for (int k = 0; k < counts; ++k) {
+        const Spread& r = rates[std::size_t(k)];
+        // Against the first count's mean; the range pairs the extremes.
+        const double base = one.mean() > 0 ? one.mean() : 1;
+        std::printf("%-8d %14.0f %8.0f-%-8.0f %8.2f %8.2f-%-8.2f\n", o.threads[std::size_t(k)], r.mean(), r.low, r.high,
+                    r.mean() / base, one.high > 0 ? r.low / one.high : 0, one.low > 0 ? r.high / one.low : 0);
+    }
+    return 0;
+}
+
+// "1,2,4,8": each a thread count a search may use.
+bool threadList(const char* text, std::vector<int>& out) {
+    out.clear();
+    std::string list = text;
+    std::size_t at = 0;
+    while (at <= list.size()) {
+        const std::size_t comma = std::min(list.find(',', at), list.size());
+        const std::string item = list.substr(at, comma - at);
+        int n = 0;
+        if (!numberArgument(item.c_str(), 1, MAX_SEARCH_THREADS, n)) return false;
+        out.push_back(n);
+        at = comma + 1;
+    }
+    return !out.empty();
+}
+
 int usage() {
-    std::fprintf(stderr, "usage: vantrel-bench [--no-sjeng] [--seconds N] [--rounds N] [--hash MB]\n");
+    std::fprintf(stderr,
+                 "usage: vantrel-bench [--no-sjeng] [--seconds N] [--rounds N] [--hash MB] [--threads LIST]\n"
+                 "  --threads 1,2,4,8  instead of the benchmark: the strong style's nodes per second with each\n"
+                 "                     thread count, N seconds a position, against the first count\n");
     return 2;
 }
 
@@ -376,6 +454,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "--seconds") && hasValue && numberArgument(argv[i + 1], 1, 60, o.seconds)) ++i;
         else if (!std::strcmp(argv[i], "--rounds") && hasValue && numberArgument(argv[i + 1], 1, 100, o.rounds)) ++i;
         else if (!std::strcmp(argv[i], "--hash") && hasValue && numberArgument(argv[i + 1], 16, 4096, o.hashMb)) ++i;
+        else if (!std::strcmp(argv[i], "--threads") && hasValue && threadList(argv[i + 1], o.threads)) ++i;
         else return usage();
     }
     buildTables();
@@ -384,6 +463,7 @@ int main(int argc, char** argv) {
         Silence quiet;
         if (allocateHashTables(std::uint64_t(o.hashMb) << 20) != 0) return 1;
     }
+    if (!o.threads.empty()) return threadRates(o);
     std::uint64_t totalNodes = 0;
     double totalMs = 0;
     int index = 0;

@@ -4,8 +4,6 @@ namespace vantrel {
 
 GameState gameState;
 PartnerState partnerState;
-SearchControl searchControl;
-ClockState clockState;
 SearchTotals searchTotals;
 InterfaceOptions interfaceOptions;
 

@@ -1,9 +1,10 @@
-// Engine-wide switches and counters. They live at the bottom layer because the
-// mate rule, the evaluation and the new-game set-up read them; the command
-// interpreter, the partner logic and the search change them.
+// Engine-wide switches and counters of the game, the partner and the
+// interface. They live at the bottom layer because the mate rule, the
+// evaluation and the new-game set-up read them; the command interpreter, the
+// partner logic and the search change them. What steers a search (its stop,
+// its clocks and its numbers) is in search/searchcontrol.h.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 
 #include "board/types.h"
@@ -22,44 +23,6 @@ struct PartnerState {
     int hasPartner = 0, sitting = 0, sitAnnounced = 0, partnerSitting = 0, askedPartnerToSit = 0,
         partnerSaidGo = 0;
     Move partnerMove = MOVE_END;
-};
-
-// A budget this large never runs out in practice: searches without a time limit.
-inline constexpr double NO_TIME_LIMIT_MS = 100000000.0;
-
-struct SearchControl {
-    int moveNow = 0, thinkAgain = 0, ponderingNow = 0;
-    // Set by the main thread (commands, the clock, the end of a search); every
-    // search worker reads it.
-    std::atomic<int> stopSearch{0};
-    double moveTimeBudget = NO_TIME_LIMIT_MS;  // milliseconds
-
-    SearchControl() = default;
-    SearchControl(const SearchControl& o) { *this = o; }
-    SearchControl& operator=(const SearchControl& o) {
-        moveNow = o.moveNow, thinkAgain = o.thinkAgain, ponderingNow = o.ponderingNow;
-        stopSearch.store(o.stopSearch.load());
-        moveTimeBudget = o.moveTimeBudget;
-        return *this;
-    }
-};
-
-// What the interface told of the clocks beyond the two readings on the board,
-// and the hard limit of the engine's own turn that no budget may pass.
-struct ClockState {
-    int clockKnown = 0;   // "time", "otim" or "level" arrived: the game is played on a clock
-    int incrementMs = 0;  // added to a clock after each move of its side
-    int baseMs = 0;       // each side's clock at the start of the game, when "level" said
-    // When the current turn began. Waits inside a turn restart the budget's
-    // clock (moveStartTime), never this one: the engine's own clock runs on.
-    double turnStartTime = 0;
-    double moveTimeCap = NO_TIME_LIMIT_MS;  // milliseconds from turnStartTime
-    // "st": the time of every move, 0 for none.
-    double fixedMoveMs = 0;
-    // The engine's clock after its last move, until "time" reads it anew:
-    // the reading of its turn less what the turn took, plus the increment.
-    double clockAfterOwnMove = 0;
-    int clockAfterOwnMoveKnown = 0;
 };
 
 // Game-wide totals reported by the test mode, and the table clock of the
@@ -88,23 +51,10 @@ struct PartnerNews {
     int greeted = 0;  // the partner's greeting was answered in this game
 };
 
-// The search's tunable numbers; engine/parameters sets them by command.
-struct SearchParams {
-    int fullWidthPlies = 3;  // below this depth a node searches only forcing moves
-    int sd = 0;              // last iteration of the root search; 0 = no limit
-    int checkext = 3;        // check extension, quarter plies
-    int capext = 2;          // recapture extension, quarter plies
-    int forceext = 2;        // single-reply extension, quarter plies
-    int nullreduct = 2;      // null-move reduction in plies, drawn 1..3; 0 = no null move
-};
-
 extern GameState gameState;
 extern PartnerState partnerState;
-extern SearchControl searchControl;
-extern ClockState clockState;
 extern SearchTotals searchTotals;
 extern PartnerNews partnerNews;
-extern SearchParams searchParams;
 extern InterfaceOptions interfaceOptions;
 
 }  // namespace vantrel

@@ -24,6 +24,7 @@
 #include "search/bughouseclock.h"
 #include "search/hashtables.h"
 #include "search/strong/strongroot.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -22,6 +22,7 @@
 #include "search/root.h"
 #include "search/hashtables.h"
 #include "search/threads.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

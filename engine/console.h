@@ -3,7 +3,7 @@
 // from inside a running search), and the orderly shutdown.
 #pragma once
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 
 namespace vantrel {
 

@@ -6,6 +6,7 @@
 #include "engine/notation.h"
 #include "position/hashkeys.h"
 #include "position/legal.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -2,7 +2,7 @@
 // turn clock, the table age that follows them, and the mate announcement.
 #pragma once
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 
 namespace vantrel {
 

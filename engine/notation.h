@@ -2,7 +2,7 @@
 // castling and algebraic forms it reads from the interface and the partner.
 #pragma once
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 
 namespace vantrel {
 

@@ -16,10 +16,10 @@
 #include "engine/console.h"
 #include "position/params.h"
 #include "search/hashtables.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 
-SearchParams searchParams;
 
 namespace {
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "board/enginestate.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -2,7 +2,7 @@
 // handler of the partner's messages and the help texts sent back.
 #pragma once
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 
 namespace vantrel {

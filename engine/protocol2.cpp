@@ -17,6 +17,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "search/hashtables.h"
 #include "search/threads.h"
 

@@ -27,6 +27,7 @@
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/think.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 
 #include "board/clock.h"
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -14,7 +14,7 @@
 #include <new>
 #include <string>
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 
 namespace vantrel {

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 
 namespace vantrel {
 

@@ -7,6 +7,7 @@
 #include "position/exchange.h"
 #include "search/search.h"
 #include "search/worker.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

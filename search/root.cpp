@@ -9,7 +9,7 @@
 
 #include "board/attacks.h"
 #include "board/clock.h"
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 #include "board/movesort.h"
 #include "board/random.h"
@@ -21,6 +21,7 @@
 #include "search/search.h"
 #include "search/timecap.h"
 #include "search/worker.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

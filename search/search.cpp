@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/attacks.h"
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 #include "board/history.h"
 #include "board/movegen.h"
@@ -15,6 +15,7 @@
 #include "search/movecheck.h"
 #include "search/quiesce.h"
 #include "search/worker.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

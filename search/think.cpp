@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 #include "board/history.h"
 #include "position/legal.h"
@@ -19,6 +19,7 @@
 #include "search/strong/strongsearch.h"
 #include "search/threads.h"
 #include "search/timecap.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

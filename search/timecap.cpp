@@ -4,6 +4,7 @@
 
 #include "board/clock.h"
 #include "board/enginestate.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -18,6 +18,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/strong/strongstate.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -9,6 +9,7 @@
 #include "search/bughouseclock.h"
 #include "search/partnerverdict.h"
 #include "tests/searchfixture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

@@ -13,6 +13,7 @@
 #include "search/search.h"
 #include "search/timecap.h"
 #include "tests/searchfixture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

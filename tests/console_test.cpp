@@ -27,6 +27,7 @@
 #include "board/version.h"
 #include "position/params.h"
 #include "tests/rownames.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

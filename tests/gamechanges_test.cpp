@@ -14,6 +14,7 @@
 #include "position/setup.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

@@ -19,6 +19,7 @@
 #include "search/hashtables.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

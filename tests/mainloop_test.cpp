@@ -10,6 +10,7 @@
 #include "engine/startup.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

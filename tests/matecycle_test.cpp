@@ -18,6 +18,7 @@
 #include "tests/boardfixture.h"
 #include "tests/rownames.h"
 #include "tests/searchfixture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

@@ -16,6 +16,7 @@
 #include "search/search.h"
 #include "tests/searchfixture.h"
 #include "tests/rownames.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

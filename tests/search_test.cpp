@@ -21,6 +21,7 @@
 #include "tests/boardfixture.h"
 #include "tests/searchfixture.h"
 #include "tests/rownames.h"
+#include "search/searchcontrol.h"
 
 // Counts every heap allocation of the test binary, C and C++ alike (operator
 // new ends in malloc), so a test can show that a whole think allocates

@@ -18,6 +18,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "tests/boardfixture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

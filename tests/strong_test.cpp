@@ -22,6 +22,7 @@
 #include "tests/boardfixture.h"
 #include "tests/rownames.h"
 #include "tests/searchfixture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

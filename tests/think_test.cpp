@@ -17,6 +17,7 @@
 #include "tests/boardfixture.h"
 #include "tests/searchfixture.h"
 #include "tests/rownames.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <string>
 
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 #include "search/search.h"
 #include "search/strong/strongroot.h"
@@ -21,6 +21,7 @@
 #include "tests/boardfixture.h"
 #include "tests/engineprocess.h"
 #include "tests/searchfixture.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

@@ -38,6 +38,7 @@
 #include "search/think.h"
 #include "search/threads.h"
 #include "tools/arguments.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

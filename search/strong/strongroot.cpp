@@ -5,7 +5,7 @@
 
 #include "board/attacks.h"
 #include "board/clock.h"
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 #include "board/movesort.h"
 #include "position/legal.h"
@@ -19,6 +19,7 @@
 #include "search/threads.h"
 #include "search/timecap.h"
 #include "search/worker.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel::strong {
 

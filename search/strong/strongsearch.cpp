@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "board/enginecalls.h"
+#include "search/enginecalls.h"
 #include "board/enginestate.h"
 #include "board/movegen.h"
 #include "position/exchange.h"

@@ -29,6 +29,7 @@
 #include "position/params.h"
 #include "position/setup.h"
 #include "search/hashtables.h"
+#include "search/searchcontrol.h"
 
 using namespace vantrel;
 

@@ -1,7 +1,7 @@
-// The few routines of the engine layer that the layers below call: output to
-// the interface, the input polls, move text, the turn clock and the partner
-// tell. Declared here, at the bottom, so that every include points down;
-// engine/ defines them (console, notation, game record, partner).
+// The few routines of the engine layer that the search calls: output to the
+// interface, the input polls, move text, the turn clock and the partner tell.
+// Declared here, by the layer that calls them, so that every include points
+// down; engine/ defines them (console, notation, game record, partner).
 #pragma once
 
 #include "board/types.h"

@@ -1,0 +1,63 @@
+// What steers a search: the stop every search worker reads, the time the
+// turn may take, the clocks the interface reports, and the tunable numbers
+// of the classic search. Set by the main thread: commands, the clock, the
+// root search.
+#pragma once
+
+#include <atomic>
+
+namespace vantrel {
+
+// A budget this large never runs out in practice: searches without a time limit.
+inline constexpr double NO_TIME_LIMIT_MS = 100000000.0;
+
+struct SearchControl {
+    int moveNow = 0, thinkAgain = 0, ponderingNow = 0;
+    // Set by the main thread (commands, the clock, the end of a search); every
+    // search worker reads it.
+    std::atomic<int> stopSearch{0};
+    double moveTimeBudget = NO_TIME_LIMIT_MS;  // milliseconds
+
+    SearchControl() = default;
+    SearchControl(const SearchControl& o) { *this = o; }
+    SearchControl& operator=(const SearchControl& o) {
+        moveNow = o.moveNow, thinkAgain = o.thinkAgain, ponderingNow = o.ponderingNow;
+        stopSearch.store(o.stopSearch.load());
+        moveTimeBudget = o.moveTimeBudget;
+        return *this;
+    }
+};
+
+// What the interface told of the clocks beyond the two readings on the board,
+// and the hard limit of the engine's own turn that no budget may pass.
+struct ClockState {
+    int clockKnown = 0;   // "time", "otim" or "level" arrived: the game is played on a clock
+    int incrementMs = 0;  // added to a clock after each move of its side
+    int baseMs = 0;       // each side's clock at the start of the game, when "level" said
+    // When the current turn began. Waits inside a turn restart the budget's
+    // clock (moveStartTime), never this one: the engine's own clock runs on.
+    double turnStartTime = 0;
+    double moveTimeCap = NO_TIME_LIMIT_MS;  // milliseconds from turnStartTime
+    // "st": the time of every move, 0 for none.
+    double fixedMoveMs = 0;
+    // The engine's clock after its last move, until "time" reads it anew:
+    // the reading of its turn less what the turn took, plus the increment.
+    double clockAfterOwnMove = 0;
+    int clockAfterOwnMoveKnown = 0;
+};
+
+// The search's tunable numbers; engine/parameters sets them by command.
+struct SearchParams {
+    int fullWidthPlies = 3;  // below this depth a node searches only forcing moves
+    int sd = 0;              // last iteration of the root search; 0 = no limit
+    int checkext = 3;        // check extension, quarter plies
+    int capext = 2;          // recapture extension, quarter plies
+    int forceext = 2;        // single-reply extension, quarter plies
+    int nullreduct = 2;      // null-move reduction in plies, drawn 1..3; 0 = no null move
+};
+
+extern SearchControl searchControl;
+extern ClockState clockState;
+extern SearchParams searchParams;
+
+}  // namespace vantrel

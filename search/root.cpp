@@ -49,16 +49,6 @@ int hashFillPercent(const SearchWorker& w) {
     return entries == 0 ? 0 : int(std::int64_t(w.counters.hashFill) * 100 / entries);
 }
 
-// Row 0 of the variation: the root move followed by what its search found below it.
-void rootVariation(SearchWorker& w, Move move) {
-    Move* row = w.stacks.pvTable[0];
-    const Move* below = w.stacks.pvTable[1];
-    const int n = w.stacks.pvLength[1];
-    row[0] = move;
-    for (int i = 0; i < n; ++i) row[i + 1] = below[i];
-    w.stacks.pvLength[0] = n + 1;
-    noteRootChoice(w, move);
-}
 
 
 const char* moodOf(int score) {
@@ -126,6 +116,59 @@ bool inRootList(const Move* list, int n, Move m) {
 }
 
 }  // namespace
+
+void rootVariation(SearchWorker& w, Move move) {
+    Move* row = w.stacks.pvTable[0];
+    const Move* below = w.stacks.pvTable[1];
+    const int n = w.stacks.pvLength[1];
+    row[0] = move;
+    for (int i = 0; i < n; ++i) row[i + 1] = below[i];
+    w.stacks.pvLength[0] = n + 1;
+    noteRootChoice(w, move);
+}
+
+int openRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
+    Board& b = w.board;
+    w.root.searchStartTime = w.root.lastThinkingTime = nowMs();
+    w.root.waitedForInput = false;
+    w.root.completedIterations = 0;
+    result.score = -INFINITE_SCORE;
+    b.inCheckAt[b.ply] = 0;
+
+    Move* list = w.stacks.moveStack[0];
+    const int n = legalMoves(b, list);
+    if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
+        outMove = list[0];
+        return -1;
+    }
+    if (n == 0) {
+        list[0] |= MOVE_END;
+        w.state.rootMoveIndex = 0;
+        outMove = list[0];
+        outputThinking("  0 -32000       0        0  #-0   \n");
+        waitForCommand();
+        w.root.waitedForInput = true;
+        return -1;
+    }
+    return n;
+}
+
+void closeRootSearch(SearchWorker& w, Move outMove, int score, bool exhausted) {
+    if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
+        printThinking(w, score);
+        sendSummary(w, outMove, score);
+    }
+    // An analysis that ran out of depth waits for the next command.
+    if ((gameState.analyzeMode == 1 || gameState.forceMode == 1) && exhausted) waitForCommand();
+}
+
+void sendPonderingLine(Move first, int score, int iteration, int shallowest) {
+    char moveText[MOVE_TEXT_SIZE] = "";
+    if (isMove(first)) moveToText(first, moveText);
+    char line[128];
+    std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, score, iteration, shallowest);
+    outputThinking(line);
+}
 
 void noteRootChoice(SearchWorker& w, Move move) {
     w.root.choiceKey = w.board.hashKey;
@@ -299,33 +342,15 @@ void rootSearch(SearchWorker& w, int maxIterations, Move& outMove, SearchResult&
     SearchState& s = w.state;
     int* scores = w.root.scores;
 
-    w.root.searchStartTime = w.root.lastThinkingTime = nowMs();
-    w.root.waitedForInput = false;
-    w.root.completedIterations = 0;
-    result.score = -INFINITE_SCORE;
     int bestFirstScore = -INFINITE_SCORE;
     Move bestFirstMove = MOVE_END;
     // Moves of a stopped first iteration that were never searched sort last.
     for (int& score : w.root.scores) score = -INFINITE_SCORE;
-    b.inCheckAt[b.ply] = 0;
-
+    const int n = openRootSearch(w, outMove, result);
+    if (n < 0) return;
     Move* list = w.stacks.moveStack[0];
-    const int n = legalMoves(b, list);
-    if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
-        outMove = list[0];
-        return;
-    }
     // A search stopped before its first move had a score still has a move to play.
-    if (n > 0) outMove = list[0];
-    if (n == 0) {
-        list[0] |= MOVE_END;
-        s.rootMoveIndex = 0;
-        outMove = list[0];
-        outputThinking("  0 -32000       0        0  #-0   \n");
-        waitForCommand();
-        w.root.waitedForInput = true;
-        return;
-    }
+    outMove = list[0];
 
     int startIteration = 1;
     bool skipFirst = false;
@@ -438,11 +463,7 @@ void rootSearch(SearchWorker& w, int maxIterations, Move& outMove, SearchResult&
     if (result.score <= -10000 && isMove(bestFirstMove) && gameState.analyzeMode == 0) outMove = bestFirstMove;
     if (isMove(outMove)) noteRootChoice(w, outMove);
 
-    if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
-        printThinking(w, result.score);
-        sendSummary(w, outMove, result.score);
-    }
-    if ((gameState.analyzeMode == 1 || gameState.forceMode == 1) && s.iteration >= 32) waitForCommand();
+    closeRootSearch(w, outMove, result.score, s.iteration >= 32);
 }
 
 }  // namespace vantrel

@@ -43,6 +43,20 @@ extern RootState& rootState;  // the main search worker's
 
 struct SearchWorker;
 
+// What both styles' roots share. Opening a root search restarts the clocks of
+// its reports and fills row 0 with the legal moves; it returns their number,
+// or -1 when nothing is left to search: one legal crazyhouse move outside an
+// analysis (the move, at once and silently) or none at all (the no-move line,
+// then a wait for a command).
+int openRootSearch(SearchWorker& w, Move& outMove, SearchResult& result);
+// Row 0 of the variation: the root move and what its search found below it.
+void rootVariation(SearchWorker& w, Move move);
+// The last thinking line and the summary of a search in play; an analysis or
+// a forced search that exhausted its depths waits for the next command.
+void closeRootSearch(SearchWorker& w, Move outMove, int score, bool exhausted);
+// "pondering MOVE SCORE [ITERATION-SHALLOWEST]", from either style's pondering.
+void sendPonderingLine(Move first, int score, int iteration, int shallowest);
+
 // Records move as the root's choice for the position of the worker's board.
 void noteRootChoice(SearchWorker& w, Move move);
 // The root's choice when its position is board's, else a no-move word.

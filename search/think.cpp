@@ -274,14 +274,7 @@ void ponder() {
 
     int reduction = 0;
     while (searchControl.stopSearch == 0 && s.iteration < 32) {
-        if (s.iteration > 5) {
-            char moveText[MOVE_TEXT_SIZE] = "";
-            if (isMove(moves[0])) moveToText(moves[0], moveText);
-            char line[128];
-            std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], s.iteration,
-                          s.iteration + reduction / 4);
-            outputThinking(line);
-        }
+        if (s.iteration > 5) sendPonderingLine(moves[0], scores[0], s.iteration, s.iteration + reduction / 4);
         reduction = 0;
         bool stopped = false;
         for (int i = 0; i < n; ++i) {

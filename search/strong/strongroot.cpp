@@ -27,16 +27,6 @@ namespace {
 
 double turnElapsed() { return nowMilliseconds() - GameBoard.moveStartTime; }
 
-void rootVariation(SearchWorker& w, Move move) {
-    Move* row = w.stacks.pvTable[0];
-    const Move* below = w.stacks.pvTable[1];
-    const int n = std::min(w.stacks.pvLength[1], MAX_HEIGHT - 2);
-    row[0] = move;
-    for (int i = 0; i < n; ++i) row[i + 1] = below[i];
-    w.stacks.pvLength[0] = n + 1;
-    noteRootChoice(w, move);
-}
-
 // One root move: the learned correction shifts its score and the child's window.
 int searchRootMove(SearchWorker& w, Move m, int alpha, int beta, int depth, bool first) {
     Board& b = w.board;
@@ -212,31 +202,12 @@ void startStrongGame() {
 void strongRootSearch(Move& outMove, SearchResult& result) { strongRootSearch(mainWorker, outMove, result); }
 
 void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
-    Board& b = w.board;
     SearchState& s = w.state;
     int* scores = w.root.scores;
 
-    w.root.searchStartTime = w.root.lastThinkingTime = int(nowMilliseconds());
-    w.root.waitedForInput = false;
-    w.root.completedIterations = 0;
-    result.score = -INFINITE_SCORE;
-    b.inCheckAt[b.ply] = 0;
-
+    const int n = openRootSearch(w, outMove, result);
+    if (n < 0) return;
     Move* list = w.stacks.moveStack[0];
-    const int n = legalMoves(b, list);
-    if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
-        outMove = list[0];
-        return;
-    }
-    if (n == 0) {
-        list[0] |= MOVE_END;
-        s.rootMoveIndex = 0;
-        outMove = list[0];
-        outputThinking("  0 -32000       0        0  #-0   \n");
-        waitForCommand();
-        w.root.waitedForInput = true;
-        return;
-    }
     for (int i = 0; i < n; ++i) scores[i] = -INFINITE_SCORE;
 
     tableMoveFirst(w, {list, scores, n});
@@ -293,11 +264,7 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
     searchControl.stopSearch = 1;
     // No helper searches on once the move or the analysis's end goes out.
     stopHelpers(w);
-    if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
-        printThinking(w, result.score);
-        sendSummary(w, outMove, result.score);
-    }
-    if ((gameState.analyzeMode == 1 || gameState.forceMode == 1) && finished) waitForCommand();
+    closeRootSearch(w, outMove, result.score, finished);
 }
 
 void strongPonder() { strongPonder(mainWorker); }
@@ -315,13 +282,7 @@ void strongPonder(SearchWorker& w) {
         w.state.iteration = depth;
         w.strong.rootDepth = depth;
         // The same pondering line as the classic search, from the sixth iteration on.
-        if (depth > 5 && n > 0) {
-            char moveText[MOVE_TEXT_SIZE];
-            moveToText(list[0], moveText);
-            char line[128];
-            std::snprintf(line, sizeof line, "pondering %s %6d [%2d-%2d]\n", moveText, scores[0], depth, depth);
-            outputThinking(line);
-        }
+        if (depth > 5 && n > 0) sendPonderingLine(list[0], scores[0], depth, depth);
         for (int i = 0; i < n && searchControl.stopSearch == 0; ++i) {
             const int score = searchRootMove(w, list[i], -INFINITE_SCORE, INFINITE_SCORE, depth, true);
             if (searchControl.stopSearch == 0) scores[i] = score;

@@ -97,6 +97,23 @@ TEST(Threads, ThreadsAndTableChangeBetweenSearches) {
     EXPECT_EQ(t.engine.quit(), 0);
 }
 
+// Partner talk and pieces from the other board arrive while the helpers
+// search; the sit and go of the partner are the main thread's alone.
+TEST(Threads, BughouseWithAPartnerAndPiecesArriving) {
+    EngineFolders folders;
+    EngineProcess engine(folders);
+    engine.send("xboard\nprotover 2\nstyle strong\ncores 4\nnew\nvariant bughouse\npartner P1\n"
+                "time 3000\notim 3000\ngo\n");
+    usleep(100000);
+    engine.send("holding [P] []\nptell sit\nptell go\nholding [PN] [b]\n");
+    EXPECT_EQ(engine.takeUntil("move ", 20000).rfind("<timeout>", 0), std::string::npos) << engine.stdoutText();
+    engine.takeUntil("\n");
+    engine.send("g8f6\n");
+    EXPECT_EQ(engine.takeUntil("move ", 20000).rfind("<timeout>", 0), std::string::npos) << engine.stdoutText();
+    EXPECT_EQ(engine.quit(), 0);
+    EXPECT_EQ(engine.stderrText(), "");
+}
+
 TEST(Threads, EndOfInputWhileEightThreadsSearch) {
     ThreadedEngine t(8);
     t.engine.send("st 30\ngo\n");

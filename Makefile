@@ -7,6 +7,7 @@ FUZZ_CXX ?= clang++
 SOAK_SECONDS ?= 120
 SOAK_ENGINE ?= $(BUILD)/vantrel
 SOAK_STYLE ?=
+SOAK_THREADS ?=
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
 
 PREFIX ?= /usr/local
@@ -16,7 +17,7 @@ MATCH_TIME ?= 30
 BUGHOUSE_TIME ?= 60
 MATCH_DIR = $(BUILD)/match
 
-.PHONY: strong-match all build run test test-one-process team-matches bench sanitize-build sanitize tsan-build tsan fuzz-build fuzz fuzz-smoke soak soak-sanitize match install clean
+.PHONY: strong-match all build run test test-one-process team-matches bench sanitize-build sanitize tsan-build tsan fuzz-build fuzz fuzz-smoke soak soak-sanitize soak-tsan match install clean
 
 all: build
 
@@ -148,12 +149,18 @@ fuzz-smoke: fuzz-build
 # interface noise mixed in, for SOAK_SECONDS; any illegal move, hang, crash or
 # unanswered line fails it.
 soak: build
-	$(BUILD)/vantrel-soak --engine $(SOAK_ENGINE) --seconds $(SOAK_SECONDS) $(if $(SOAK_STYLE),--style $(SOAK_STYLE))
+	$(BUILD)/vantrel-soak --engine $(SOAK_ENGINE) --seconds $(SOAK_SECONDS) $(if $(SOAK_STYLE),--style $(SOAK_STYLE)) \
+		$(if $(SOAK_THREADS),--threads $(SOAK_THREADS))
 
 # The same against the sanitizer build of the engine, which turns a memory
 # fault anywhere in a game into a crash the driver reports.
 soak-sanitize: build sanitize-build
 	$(SANITIZER_OPTIONS) $(BUILD)/vantrel-soak --engine build-sanitize/vantrel --seconds $(SOAK_SECONDS)
+
+# The same with the strong style on three threads against the thread-sanitizer
+# build: a race anywhere in a game ends that engine, which the driver reports.
+soak-tsan: build tsan-build
+	$(TSAN_OPTIONS_SET) $(BUILD)/vantrel-soak --engine build-tsan/vantrel --seconds $(SOAK_SECONDS) --style strong --threads 3
 
 clean:
 	rm -rf $(BUILD) build-sanitize build-tsan build-fuzz

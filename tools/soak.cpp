@@ -8,7 +8,8 @@
 // The first fault ends the run with exit code 1, the last exchanges and the
 // engines' standard error; the working folders are then kept.
 //
-//   vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--style WORD] [--keep]
+//   vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--style WORD]
+//                [--threads N] [--keep]
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,6 +77,7 @@ struct Options {
     int sdMax = 3;
     int longEvery = 12;  // one game in this many runs towards the game's last ply
     std::string style;   // when set, sent as "style STYLE" before every game
+    int threads = 0;     // when set, sent as "cores N" before every game
     int newGameEvery = 1000;  // after one move in this many the next game starts at once
     bool keep = false;
 };
@@ -583,6 +585,7 @@ private:
             releaseAt_[i].reset();
             send(i, std::string(coin(3) ? "reset " : "variant ") + (crazyhouse ? "crazyhouse" : "bughouse") + "\n");
             if (!options_.style.empty()) send(i, "style " + options_.style + "\n");
+            if (options_.threads > 0) send(i, "cores " + std::to_string(options_.threads) + "\n");
             send(i, "sd " + std::to_string(sd) + "\n" + (coin(2) ? "hard\n" : "easy\n"));
             if (clockGame_) send(i, "time " + std::to_string(between(300, 3000)) + "\notim " + std::to_string(between(300, 3000)) + "\n");
         }
@@ -766,6 +769,7 @@ bool readOptions(int argc, char** argv, Options& o) {
         else if (a == "--sd-max" && hasValue) o.sdMax = std::max(2, std::atoi(argv[++i]));
         else if (a == "--long-every" && hasValue) o.longEvery = std::max(1, std::atoi(argv[++i]));
         else if (a == "--style" && hasValue) o.style = argv[++i];
+        else if (a == "--threads" && hasValue) o.threads = std::clamp(std::atoi(argv[++i]), 1, 64);
         else if (a == "--new-game-every" && hasValue) o.newGameEvery = std::max(1, std::atoi(argv[++i]));
         else if (a == "--keep") o.keep = true;
         else return false;
@@ -781,7 +785,7 @@ bool readOptions(int argc, char** argv, Options& o) {
 int main(int argc, char** argv) {
     vantrel::Options options;
     if (!vantrel::readOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--new-game-every N] [--style WORD] [--keep]\n");
+        std::fprintf(stderr, "usage: vantrel-soak [--engine PATH] [--seconds N] [--seed N] [--sd-max N] [--long-every N] [--new-game-every N] [--style WORD] [--threads N] [--keep]\n");
         return 2;
     }
     if (::access(options.engine.c_str(), X_OK) != 0) {

@@ -126,7 +126,7 @@ void writeToStandardOutput(const char* text) {
 }
 
 bool takePendingLines() {
-    if (timeIsUp(GameBoard)) interruptSearch();
+    stopSearchIfTimeIsUp();
     if (gameState.analyzeMode && gameState.gameInProgress) reportAnalysis();
     startReaderOnce();
     bool handled = false;
@@ -200,16 +200,6 @@ void pollInputDuringSearch() {
     if (pollCounter++ < POLL_INTERVAL - 1) return;
     takePendingLines();
     pollCounter = 0;
-}
-
-void interruptSearch() {
-    // A sitting engine keeps its search of the position it waits in, until
-    // its own clock is down to its floor.
-    if (partnerState.sitting && !searchControl.ponderingNow) {
-        if (!waitingMustEnd()) return;
-        endSittingForTheClock();
-    }
-    searchControl.stopSearch = 1;
 }
 
 void quitAtEndOfInput() { endOfInputQuits = true; }

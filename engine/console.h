@@ -20,7 +20,7 @@ inline constexpr long long LOG_LIMIT_BYTES = 16LL << 20;
 // output, pollInput and pollInputDuringSearch: board/enginecalls.h.
 void waitForInput();  // until at least one line has been handled
 
-void interruptSearch();
+// interruptSearch: search/searchcontrol.h.
 
 // From now on the end of standard input ends the session as "quit" does,
 // once every line received before it has been handled. Play mode only: the

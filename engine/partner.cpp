@@ -10,6 +10,7 @@
 #include "engine/commands.h"
 #include "engine/console.h"
 #include "engine/notation.h"
+#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -56,6 +56,12 @@ struct SearchParams {
     int nullreduct = 2;      // null-move reduction in plies, drawn 1..3; 0 = no null move
 };
 
+// Ends the running search (or pondering), unless a sitting engine keeps its
+// search of the position it waits in until its clock is down to its floor.
+void interruptSearch();
+// The clock's check of every input poll: the turn's budget or cap is spent.
+void stopSearchIfTimeIsUp();
+
 extern SearchControl searchControl;
 extern ClockState clockState;
 extern SearchParams searchParams;

@@ -97,6 +97,26 @@ TEST(Threads, ThreadsAndTableChangeBetweenSearches) {
     EXPECT_EQ(t.engine.quit(), 0);
 }
 
+// The command line and the configuration file say "threads N"; a bad count
+// is refused there as on the console, and the engine plays on.
+TEST(Threads, TheCommandLineSetsThemAndRefusesNonsense) {
+    EngineFolders folders;
+    EngineFolders::writeFile(folders.db, CONFIG_FILE_NAME, "threads many\nthreads 3\n");
+    EngineProcess::Options options;
+    options.args = {"-threads", "300", "-style", "strong"};
+    EngineProcess engine(folders, options);
+    EXPECT_TRUE(engine.waitFor("threads 300\n"));
+    const std::string startup = engine.afterStartup();
+    EXPECT_NE(startup.find("Error (the thread count is a whole number from 1 to 256): threads many\n"),
+              std::string::npos) << startup;
+    EXPECT_NE(startup.find("Error (the thread count is a whole number from 1 to 256): threads 300\n"),
+              std::string::npos) << startup;
+    engine.send("xboard\nnew\nvariant crazyhouse\nst 1\ngo\n");
+    EXPECT_TRUE(engine.waitFor("move ", 20000)) << engine.stdoutText();
+    EXPECT_EQ(engine.quit(), 0);
+    EXPECT_EQ(engine.stderrText(), "");
+}
+
 // Partner talk and pieces from the other board arrive while the helpers
 // search; the sit and go of the partner are the main thread's alone.
 TEST(Threads, BughouseWithAPartnerAndPiecesArriving) {

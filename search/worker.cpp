@@ -16,8 +16,6 @@ MoveHistory& moveHistoryTables = mainWorker.history;
 
 namespace strong {
 StrongHistory& strongHistory = mainWorker.strongHistory;
-int& strongRootDepth = mainWorker.strong.rootDepth;
-int& strongRootPly = mainWorker.strong.rootPly;
 }  // namespace strong
 
 }  // namespace vantrel

@@ -26,12 +26,6 @@ void ageStrongHistory(StrongHistory& h);
 void clearStrongHistory();  // the main worker's
 void ageStrongHistory();
 
-// Root depth of the running iteration, in plies; bounds the check extension.
-extern int& strongRootDepth;
-// Game ply of SearchBoard at the root: the repetition test looks through the
-// game's own positions below it.
-extern int& strongRootPly;
-
 // Score of the worker's board for its side to move at a node below the root.
 int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bool allowNull);
 int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply);

@@ -84,8 +84,6 @@ void sendFinalMessage(SearchWorker& w, int score, const char* variation) {
 
 }  // namespace
 
-void sendSummary(Move outMove, int score) { sendSummary(mainWorker, outMove, score); }
-
 void sendSummary(SearchWorker& w, Move outMove, int score) {
     const int end = nowMs();
     char moveText[MOVE_TEXT_SIZE];

@@ -77,7 +77,6 @@ void printThinking(SearchWorker& w, int score);
 void printThinking(int score);
 // The lines that close a search: the move found, its score and counters, the time used.
 void sendSummary(SearchWorker& w, Move outMove, int score);
-void sendSummary(Move outMove, int score);
 // Thinking, pondering and status lines: sent unless the interface said "nopost".
 void outputThinking(const char* text);
 void reportAnalysis();

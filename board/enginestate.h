@@ -41,6 +41,8 @@ struct InterfaceOptions {
     // Interfaces read whole lines only: a line the console would overwrite
     // ends in a line feed, and "." asks for the status the periodic line gives.
     int wholeLines = 0;
+    // The interface speaks UCI: the search reports in "info" lines.
+    int uci = 0;
 };
 
 // What the engine knows of its partner beyond the partner flags above: the

@@ -17,6 +17,7 @@
 #include "engine/partner.h"
 #include "engine/protocol2.h"
 #include "engine/searchsettings.h"
+#include "engine/uci.h"
 #include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -441,6 +442,10 @@ void executeTableCommand(const Words& w) {
 }  // namespace
 
 void executeCommand(const char* line) {
+    if (uciActive()) {
+        uciCommand(line);
+        return;
+    }
     Words w;
     splitWords(line, w);
     if (!executeXboardWord(w)) executeTableCommand(w);

@@ -17,6 +17,7 @@
 #include "board/types.h"
 #include "engine/commands.h"
 #include "engine/inputring.h"
+#include "engine/uci.h"
 #include "board/version.h"
 #include "search/bughouseclock.h"
 #include "search/root.h"
@@ -66,8 +67,26 @@ bool endOfInputQuits = false;
 
 // Never destroyed: the process may end (test modes, an output failure) while
 // the reader thread still waits inside it.
-InputRing& inputQueue = *new InputRing;
-static_assert(InputRing::MAX_LINE_LENGTH == MAX_INPUT_LINE);
+// Holds a UCI line with a whole game; an xboard line is still refused past
+// MAX_INPUT_LINE when it is taken.
+ConsoleRing& inputQueue = *new ConsoleRing;
+static_assert(ConsoleRing::MAX_LINE_LENGTH > MAX_INPUT_LINE);
+// The interface's first line that is not blank chooses the protocol.
+bool protocolChosen = false;
+
+bool isBlankLine(const char* line) {
+    for (; *line; ++line)
+        if (*line != ' ' && *line != '\t') return false;
+    return true;
+}
+
+void chooseProtocol(const char* line) {
+    if (protocolChosen || isBlankLine(line)) return;
+    protocolChosen = true;
+    const char* p = line;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (std::strncmp(p, "uci", 3) == 0 && (p[3] == '\0' || p[3] == ' ' || p[3] == '\t')) startUci();
+}
 
 void readStandardInput() {
     while (inputQueue.pending() != -1) {
@@ -130,15 +149,17 @@ bool takePendingLines() {
     if (gameState.analyzeMode && gameState.gameInProgress) reportAnalysis();
     startReaderOnce();
     bool handled = false;
-    char line[InputRing::SIZE];
+    char line[ConsoleRing::SIZE];
     // A command may change anything a search reads: helper threads wait it out.
     const bool pause = inputQueue.pending() > 0;
     if (pause) pauseHelpers();
     while (inputQueue.pending() > 0) {
-        InputRing::Taken taken = inputQueue.takeLine(line);
-        if (taken == InputRing::Taken::NOTHING) break;
+        ConsoleRing::Taken taken = inputQueue.takeLine(line);
+        if (taken == ConsoleRing::Taken::NOTHING) break;
         handled = true;
-        if (taken == InputRing::Taken::TOO_LONG) {
+        if (taken == ConsoleRing::Taken::LINE) chooseProtocol(line);
+        if (taken == ConsoleRing::Taken::TOO_LONG || (!uciActive() && std::strlen(line) > MAX_INPUT_LINE)) {
+            if (uciActive()) output("info string ");
             output(LINE_TOO_LONG_REPLY);
             continue;
         }
@@ -197,6 +218,7 @@ void waitForInput() {
 }
 
 void pollInputDuringSearch() {
+    if (searchControl.nodeLimit != 0) stopSearchAtNodeLimit();
     if (pollCounter++ < POLL_INTERVAL - 1) return;
     takePendingLines();
     pollCounter = 0;

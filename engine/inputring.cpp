@@ -10,7 +10,8 @@ namespace {
 constexpr char REFUSED_MARK = '\n';
 }  // namespace
 
-bool InputRing::putByte(char c) {
+template <int Size>
+bool LineRing<Size>::putByte(char c) {
     std::unique_lock held(inputLock);
     // A NUL inside a line would end it early in the ring while the line count
     // stays one behind, shifting every later line; it is not text, so it goes.
@@ -30,14 +31,16 @@ bool InputRing::putByte(char c) {
     return storeChar(held, c);
 }
 
-bool InputRing::endOfInput() {
+template <int Size>
+bool LineRing<Size>::endOfInput() {
     std::unique_lock held(inputLock);
     if (lineLength == 0 && !heldReturn && !refusing) return true;
     heldReturn = false;
     return finishLine(held);
 }
 
-InputRing::Taken InputRing::takeLine(char (&out)[SIZE]) {
+template <int Size>
+typename LineRing<Size>::Taken LineRing<Size>::takeLine(char (&out)[SIZE]) {
     std::lock_guard held(inputLock);
     if (pendingLines.load() <= 0) return Taken::NOTHING;
     int n = 0;
@@ -54,34 +57,39 @@ InputRing::Taken InputRing::takeLine(char (&out)[SIZE]) {
     return n == 1 && out[0] == REFUSED_MARK ? Taken::TOO_LONG : Taken::LINE;
 }
 
-bool InputRing::waitForLine(int timeoutMs) {
+template <int Size>
+bool LineRing<Size>::waitForLine(int timeoutMs) {
     std::unique_lock held(inputLock);
     lineStored.wait_for(held, std::chrono::milliseconds(timeoutMs),
                         [&] { return pendingLines.load() != 0; });
     return pendingLines.load() > 0;
 }
 
-void InputRing::requestStop() {
+template <int Size>
+void LineRing<Size>::requestStop() {
     std::lock_guard held(inputLock);
     pendingLines.store(-1);
     roomFreed.notify_all();
     lineStored.notify_all();
 }
 
-bool InputRing::waitForRoom(std::unique_lock<std::mutex>& held, int n) {
+template <int Size>
+bool LineRing<Size>::waitForRoom(std::unique_lock<std::mutex>& held, int n) {
     // Unread text is never overwritten: the reader waits for the main thread
     // to take lines out instead.
     roomFreed.wait(held, [&] { return stopped() || SIZE - used >= n; });
     return !stopped();
 }
 
-void InputRing::storeByte(char c) {
+template <int Size>
+void LineRing<Size>::storeByte(char c) {
     inputRing[writePos] = c;
     writePos = (writePos + 1) % SIZE;
     ++used;
 }
 
-bool InputRing::storeChar(std::unique_lock<std::mutex>& held, char c) {
+template <int Size>
+bool LineRing<Size>::storeChar(std::unique_lock<std::mutex>& held, char c) {
     if (refusing) return true;
     if (lineLength == MAX_LINE_LENGTH) {
         // The line can never fit together with its terminator: give back what
@@ -98,7 +106,8 @@ bool InputRing::storeChar(std::unique_lock<std::mutex>& held, char c) {
     return true;
 }
 
-bool InputRing::finishLine(std::unique_lock<std::mutex>& held) {
+template <int Size>
+bool LineRing<Size>::finishLine(std::unique_lock<std::mutex>& held) {
     if (refusing) {
         if (!waitForRoom(held, 2)) return false;
         storeByte(REFUSED_MARK);
@@ -112,5 +121,8 @@ bool InputRing::finishLine(std::unique_lock<std::mutex>& held) {
     lineStored.notify_all();
     return true;
 }
+
+template class LineRing<512>;
+template class LineRing<CONSOLE_RING_SIZE>;
 
 }  // namespace vantrel

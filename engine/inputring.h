@@ -8,9 +8,10 @@
 
 namespace vantrel {
 
-class InputRing {
+template <int Size>
+class LineRing {
 public:
-    static constexpr int SIZE = 512;
+    static constexpr int SIZE = Size;
     // A line and its terminator must fit into the ring at once.
     static constexpr int MAX_LINE_LENGTH = SIZE - 1;
 
@@ -50,5 +51,14 @@ private:
     bool heldReturn = false;  // a carriage return that a line feed may still swallow
     bool refusing = false;  // the line outgrew the ring and is being skipped
 };
+
+// The xboard console's ring: lines of at most 511 characters.
+using InputRing = LineRing<512>;
+// The console's ring: a UCI "position" line carries a whole game.
+inline constexpr int CONSOLE_RING_SIZE = 8192;
+using ConsoleRing = LineRing<CONSOLE_RING_SIZE>;
+
+extern template class LineRing<512>;
+extern template class LineRing<CONSOLE_RING_SIZE>;
 
 }  // namespace vantrel

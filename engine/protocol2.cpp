@@ -17,6 +17,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/think.h"
+#include "search/timecap.h"
 #include "search/searchcontrol.h"
 
 namespace vantrel {
@@ -80,7 +81,6 @@ constexpr const char* UNSUPPORTED[] = {"pause", "resume", "option", "egtpath", "
                                        "exclude", "include", "setscore", "lift", "put", "hover"};
 constexpr const char* IGNORED[] = {"accepted", "rejected", "ics"};
 
-constexpr double FIXED_MOVE_MARGIN_MS = 100;
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
 
@@ -258,7 +258,7 @@ void commandHint() {
 // its move is out before the interface's clock has counted N seconds.
 void commandSt(const Words& w) {
     const double ms = 1000.0 * readNumber(w.w2());
-    clockState.fixedMoveMs = ms <= 0 ? 0 : std::max(ms - FIXED_MOVE_MARGIN_MS, ms / 2);
+    clockState.fixedMoveMs = fixedMoveTimeMs(ms);
 }
 
 void commandPlayother() {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "board/enginestate.h"
 #include "search/enginecalls.h"
 #include "search/hashtables.h"
 #include "search/threads.h"
@@ -37,30 +38,41 @@ void refuse(const char* reason, const Words& w) {
     output(text);
 }
 
+// A UCI interface reads an error only as an "info string".
+const char* errorPrefix() { return interfaceOptions.uci ? "info string " : ""; }
+
 }  // namespace
 
-void commandCores(const Words& w) {
+const char* askForThreads(const char* text) {
+    static char reason[80];
     long n = 0;
-    if (!readWholeNumber(w.w2(), 1, MAX_SEARCH_THREADS, n)) {
-        char reason[80];
+    if (!readWholeNumber(text, 1, MAX_SEARCH_THREADS, n)) {
         std::snprintf(reason, sizeof reason, "the thread count is a whole number from 1 to %d", MAX_SEARCH_THREADS);
-        refuse(reason, w);
-        return;
+        return reason;
     }
     pendingThreads = int(n);
+    return nullptr;
 }
 
-void commandMemory(const Words& w) {
+const char* askForMemory(const char* text) {
+    static char reason[80];
     long n = 0;
-    if (!readWholeNumber(w.w2(), 1, MAX_MEMORY_MB, n)) {
-        char reason[80];
+    if (!readWholeNumber(text, 1, MAX_MEMORY_MB, n)) {
         std::snprintf(reason, sizeof reason, "the table size is a whole number of megabytes from 1 to %d",
                       MAX_MEMORY_MB);
-        refuse(reason, w);
-        return;
+        return reason;
     }
     // Below the smallest table the smallest table it is.
     pendingMemoryMb = int(std::max<long>(n, long(MIN_HASH_BYTES >> 20)));
+    return nullptr;
+}
+
+void commandCores(const Words& w) {
+    if (const char* reason = askForThreads(w.w2())) refuse(reason, w);
+}
+
+void commandMemory(const Words& w) {
+    if (const char* reason = askForMemory(w.w2())) refuse(reason, w);
 }
 
 void applySearchSettings() {
@@ -69,8 +81,8 @@ void applySearchSettings() {
         pendingThreads = 0;
         if (wanted != searchThreads() && !setSearchThreads(wanted)) {
             char text[120];
-            std::snprintf(text, sizeof text, "Error (cannot start %d search threads): searching with %d\n", wanted,
-                          searchThreads());
+            std::snprintf(text, sizeof text, "%sError (cannot start %d search threads): searching with %d\n",
+                          errorPrefix(), wanted, searchThreads());
             output(text);
         }
     }
@@ -80,8 +92,8 @@ void applySearchSettings() {
         pendingMemoryMb = 0;
         if (resizeHashTables(bytes) != 0) {
             char text[160];
-            std::snprintf(text, sizeof text, "Error (not enough memory for a %d MB table): the table stays at %llu MB\n",
-                          wanted, (unsigned long long)(tt.hashEntries * 2 * sizeof(HashEntry) >> 20));
+            std::snprintf(text, sizeof text, "%sError (not enough memory for a %d MB table): the table stays at %llu MB\n",
+                          errorPrefix(), wanted, (unsigned long long)(tt.hashEntries * 2 * sizeof(HashEntry) >> 20));
             output(text);
         }
     }

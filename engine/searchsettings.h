@@ -12,6 +12,11 @@ namespace vantrel {
 // (the machine's memory is checked too).
 inline constexpr int MAX_MEMORY_MB = 1 << 20;
 
+// The same requests from any interface: nullptr when text is a count in
+// bounds (taken into effect by applySearchSettings), else the reason.
+const char* askForThreads(const char* text);
+const char* askForMemory(const char* text);  // megabytes
+
 void commandCores(const Words& w);   // cores N and threads N
 void commandMemory(const Words& w);  // memory N, in megabytes
 

@@ -18,6 +18,7 @@
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
 #include "engine/searchsettings.h"
+#include "engine/uci.h"
 #include "engine/partner.h"
 #include "engine/protocol2.h"
 #include "board/version.h"
@@ -140,6 +141,10 @@ void runCommandLineGroups(int argc, char** argv) {
 }
 
 void runMainLoopStep() {
+    if (uciActive()) {
+        runUciStep();
+        return;
+    }
     sendGameEndNotice();
     // Between searches: the thread count and table size asked for take effect.
     applySearchSettings();

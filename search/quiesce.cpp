@@ -19,6 +19,7 @@ int quiesce(SearchWorker& w, int alpha, int beta, int height) {
     if (searchControl.stopSearch) return eval(b);
     // The parent negates this to -32000, which never beats its stand pat.
     if (inCheck(b, otherColor(b.sideToMove))) return INFINITE_SCORE;
+    if (height > w.counters.selDepth) w.counters.selDepth = height;
     if (height >= MAX_HEIGHT) return eval(b);
 
     Move* list = w.stacks.moveStack[height];

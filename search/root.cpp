@@ -20,6 +20,7 @@
 #include "search/idle.h"
 #include "search/search.h"
 #include "search/timecap.h"
+#include "search/ucireport.h"
 #include "search/worker.h"
 #include "search/searchcontrol.h"
 
@@ -113,6 +114,17 @@ bool inRootList(const Move* list, int n, Move m) {
     return false;
 }
 
+// Only the moves the filter names stay, in their order in the list; with no
+// legal move among them, every legal move stays.
+int filterRootMoves(Move* list, int n) {
+    const RootMoveFilter& f = rootMoveFilter;
+    if (f.count == 0) return n;
+    int kept = 0;
+    for (int i = 0; i < n; ++i)
+        if (inRootList(f.moves, f.count, list[i])) std::swap(list[kept++], list[i]);
+    return kept == 0 ? n : kept;
+}
+
 }  // namespace
 
 void rootVariation(SearchWorker& w, Move move) {
@@ -130,11 +142,12 @@ int openRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
     w.root.searchStartTime = w.root.lastThinkingTime = nowMs();
     w.root.waitedForInput = false;
     w.root.completedIterations = 0;
+    w.root.reportedIteration = 0;
     result.score = -INFINITE_SCORE;
     b.inCheckAt[b.ply] = 0;
 
     Move* list = w.stacks.moveStack[0];
-    const int n = legalMoves(b, list);
+    const int n = filterRootMoves(list, legalMoves(b, list));
     if (n == 1 && gameState.crazyhouseMode == 1 && gameState.analyzeMode == 0) {
         outMove = list[0];
         return -1;
@@ -152,6 +165,17 @@ int openRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
 }
 
 void closeRootSearch(SearchWorker& w, Move outMove, int score, bool exhausted) {
+    // A UCI interface hears the last state of the search and waits for nothing.
+    if (interfaceOptions.uci) {
+        // A move taken from the table unsearched still gets its line.
+        if (w.root.reportedIteration == 0 && isMove(outMove)) {
+            w.stacks.pvTable[0][0] = outMove;
+            w.stacks.pvLength[0] = 1;
+            w.root.reportedIteration = w.state.iteration;
+        }
+        if (w.root.reportedIteration > 0) sendUciInfo(w, score, w.root.reportedIteration);
+        return;
+    }
     if (searchControl.thinkAgain == 0 && gameState.analyzeMode == 0 && gameState.forceMode == 0) {
         printThinking(w, score);
         sendSummary(w, outMove, score);
@@ -278,6 +302,11 @@ int searchOtherRootMove(SearchWorker& w, Move move, int rootDepth, int bestScore
 void printThinking(int score) { printThinking(mainWorker, score); }
 
 void printThinking(SearchWorker& w, int score) {
+    if (interfaceOptions.uci) {
+        w.root.reportedIteration = w.state.iteration;
+        sendUciInfo(w, score, w.state.iteration);
+        return;
+    }
     Board& b = w.board;
     const int now = nowMs();
     const int elapsed = now - w.root.lastThinkingTime;

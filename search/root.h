@@ -33,6 +33,7 @@ struct RootState {
     int lastReportTime = 0;    // last thinking line or analysis status line
     int scores[MOVE_LIST_CAPACITY] = {};  // per root move, in list order, across iterations
     bool waitedForInput = false;  // this search found no legal move and waited for a command
+    int reportedIteration = 0;    // of the last variation reported to a UCI interface
     int completedIterations = 0;  // iterations whose every root move was searched
     // The move the latest root search chose, or holds best so far, and its position.
     std::uint64_t choiceKey = 0;

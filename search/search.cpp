@@ -231,6 +231,7 @@ int search(SearchWorker& w, int alpha, int beta, int depth, int height, int noNu
 
     pollInputDuringSearch();
     ++w.counters.nodeCount;
+    if (height > w.counters.selDepth) w.counters.selDepth = height;
     w.stacks.pvLength[height] = 0;
     if (w.state.nodeObserver) w.state.nodeObserver(alpha, beta, depth, height, noNull);
     if (searchControl.stopSearch) return 0;

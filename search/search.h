@@ -45,6 +45,7 @@ struct SearchCounters {
     std::uint64_t quiesceMoves = 0;
     // Probes that found their position, and stores into a slot of another age.
     std::uint64_t hashHits = 0, hashFill = 0;
+    int selDepth = 0;  // the greatest height a node was entered at
 };
 
 // Sees every node as it is entered, before anything is decided there; lets

@@ -3,12 +3,15 @@
 #include "board/enginestate.h"
 #include "search/bughouseclock.h"
 #include "search/root.h"
+#include "search/threads.h"
+#include "search/worker.h"
 
 namespace vantrel {
 
 SearchControl searchControl;
 ClockState clockState;
 SearchParams searchParams;
+RootMoveFilter rootMoveFilter;
 
 void interruptSearch() {
     if (partnerState.sitting && !searchControl.ponderingNow) {
@@ -20,6 +23,10 @@ void interruptSearch() {
 
 void stopSearchIfTimeIsUp() {
     if (timeIsUp(GameBoard)) interruptSearch();
+}
+
+void stopSearchAtNodeLimit() {
+    if (mainWorker.counters.nodeCount + helperNodesSoFar() >= searchControl.nodeLimit) searchControl.stopSearch = 1;
 }
 
 }  // namespace vantrel

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+
+#include "board/types.h"
 
 namespace vantrel {
 
@@ -17,6 +20,8 @@ struct SearchControl {
     // search worker reads it.
     std::atomic<int> stopSearch{0};
     double moveTimeBudget = NO_TIME_LIMIT_MS;  // milliseconds
+    // The search stops once its threads have visited this many nodes; 0 for no limit.
+    std::uint64_t nodeLimit = 0;
 
     SearchControl() = default;
     SearchControl(const SearchControl& o) { *this = o; }
@@ -24,6 +29,7 @@ struct SearchControl {
         moveNow = o.moveNow, thinkAgain = o.thinkAgain, ponderingNow = o.ponderingNow;
         stopSearch.store(o.stopSearch.load());
         moveTimeBudget = o.moveTimeBudget;
+        nodeLimit = o.nodeLimit;
         return *this;
     }
 };
@@ -44,6 +50,15 @@ struct ClockState {
     // the reading of its turn less what the turn took, plus the increment.
     double clockAfterOwnMove = 0;
     int clockAfterOwnMoveKnown = 0;
+    // Moves to play before the clock is next filled up, 0 when unknown; the
+    // strong style divides its clock by it when it is the smaller number.
+    int movesToGo = 0;
+};
+
+// The root moves a search may choose from; every legal move when empty.
+struct RootMoveFilter {
+    int count = 0;
+    Move moves[MOVE_LIST_CAPACITY] = {};
 };
 
 // The search's tunable numbers; engine/parameters sets them by command.
@@ -61,9 +76,12 @@ struct SearchParams {
 void interruptSearch();
 // The clock's check of every input poll: the turn's budget or cap is spent.
 void stopSearchIfTimeIsUp();
+// The check of every node the main thread enters while a node limit is set.
+void stopSearchAtNodeLimit();
 
 extern SearchControl searchControl;
 extern ClockState clockState;
 extern SearchParams searchParams;
+extern RootMoveFilter rootMoveFilter;
 
 }  // namespace vantrel

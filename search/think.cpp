@@ -160,13 +160,32 @@ SearchResult thinkResult;
 
 }  // namespace
 
-void think(Move& outMove) {
+void openTurnSearch() {
     SearchCounters& c = searchCounters;
     searchTotals.totalNodes += c.nodeCount;
     searchTotals.totalQuiesces += c.quiesceCount;
     searchControl.ponderingNow = 0;
     c.nodeCount = c.quiesceCount = c.quiesceMoves = 0;
     c.hashHits = c.hashFill = 0;
+    c.selDepth = 0;
+}
+
+void searchGameBoard(Move& outMove, SearchResult& result) {
+    // The one place where the style chooses the search.
+    if (gameState.strongStyle == 1) strong::strongRootSearch(outMove, result);
+    else rootSearch(32, outMove, result);
+}
+
+void closeTurnSearch() {
+    pollInput();
+    ageHistory();
+    strong::ageStrongHistory();
+    ageHelperHistories();
+    clearMoveTimeCap();
+}
+
+void think(Move& outMove) {
+    openTurnSearch();
 
     PositionSnapshot searched{};
     thinkRecord = ThinkRecord{};
@@ -182,9 +201,7 @@ void think(Move& outMove) {
         searchControl.stopSearch = 0;
         partnerState.partnerSaidGo = 0;
 
-        // The one place where the style chooses the search.
-        if (gameState.strongStyle == 1) strong::strongRootSearch(outMove, thinkResult);
-        else rootSearch(32, outMove, thinkResult);
+        searchGameBoard(outMove, thinkResult);
         if (gameState.crazyhouseMode == 0) {
             rememberDeepest(outMove);
             bughouseDecisions(outMove, thinkResult.score);
@@ -200,11 +217,7 @@ void think(Move& outMove) {
         partnerState.sitAnnounced = 0;
         if (partnerState.askedPartnerToSit == 1) partnerState.partnerSitting = 0;
     }
-    pollInput();
-    ageHistory();
-    strong::ageStrongHistory();
-    ageHelperHistories();
-    clearMoveTimeCap();
+    closeTurnSearch();
 
     // A take-back or a new game during the search leaves its move without a position.
     if (!samePosition(searched, snapshotOf(GameBoard)) || GameBoard.sideToMove != GameBoard.engineColor)

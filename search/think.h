@@ -7,6 +7,15 @@
 
 namespace vantrel {
 
+struct SearchResult;
+
+// Around every search of the engine's turn: the counters start afresh; after
+// it, pending input is handled, the ordering memory ages and the turn's cap ends.
+void openTurnSearch();
+void closeTurnSearch();
+// One search of SearchBoard's position by the chosen style, for the game's turn.
+void searchGameBoard(Move& outMove, SearchResult& result);
+
 // The move to play on GameBoard, or a no-move word. A move is only returned
 // for the game position it was searched in: if a command changed the game
 // under the search (a take-back, a new game), the result is a no-move word.

@@ -39,6 +39,8 @@ struct Pool {
     int pauseDepth = 0;  // main thread only
     std::atomic<bool> pausing{false};
     std::atomic<int> helperStop{0};
+    // Between startHelpers and stopHelpers; main thread only.
+    bool searching = false;
 };
 Pool& pool = *new Pool;
 
@@ -92,6 +94,7 @@ void startHelpers(const SearchWorker& root, HelperJob what) {
             SearchWorker& w = *h.worker;
             copyBoard(root.board, w.board);
             w.counters = SearchCounters{};
+            w.publishedNodes.store(0, std::memory_order_relaxed);
             w.state = SearchState{};
             // The quiet generator's order: the main worker's, which no strong search changes.
             w.history = root.history;
@@ -101,11 +104,13 @@ void startHelpers(const SearchWorker& root, HelperJob what) {
         pool.running = int(pool.helpers.size());
         ++pool.jobNumber;
     }
+    pool.searching = true;
     pool.wake.notify_all();
 }
 
 void stopHelpers(SearchWorker& main) {
     if (pool.helpers.empty()) return;
+    pool.searching = false;
     pool.helperStop.store(1);
     {
         std::unique_lock lock(pool.mutex);
@@ -120,6 +125,13 @@ void stopHelpers(SearchWorker& main) {
         main.counters.hashHits += c.hashHits;
         main.counters.hashFill += c.hashFill;
     }
+}
+
+std::uint64_t helperNodesSoFar() {
+    if (!pool.searching) return 0;
+    std::uint64_t nodes = 0;
+    for (const Helper& h : pool.helpers) nodes += h.worker->publishedNodes.load(std::memory_order_relaxed);
+    return nodes;
 }
 
 bool helpersRunning() {

@@ -32,6 +32,9 @@ void startHelpers(const SearchWorker& root, HelperJob what);
 // node and table counts to main's.
 void stopHelpers(SearchWorker& main);
 bool helpersRunning();
+// The nodes the helpers of the running search have published so far; 0 when
+// none runs (stopHelpers has added their counts to the main worker's).
+std::uint64_t helperNodesSoFar();
 
 // Around a command that the main thread runs during a search: the helpers
 // wait at their next node until it is done. Nestable; free without helpers.

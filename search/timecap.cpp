@@ -21,6 +21,11 @@ void setMoveTimeCap(int remainingMs) {
         clockState.moveTimeCap = std::min(clockState.moveTimeCap, clockState.fixedMoveMs);
 }
 
+double fixedMoveTimeMs(double askedMs) {
+    constexpr double MARGIN_MS = 100;
+    return askedMs <= 0 ? 0 : std::max(askedMs - MARGIN_MS, askedMs / 2);
+}
+
 void clearMoveTimeCap() { clockState.moveTimeCap = NO_TIME_LIMIT_MS; }
 
 bool moveTimeCapReached() { return nowMilliseconds() - clockState.turnStartTime >= clockState.moveTimeCap; }

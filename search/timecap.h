@@ -14,6 +14,11 @@ inline constexpr int CLOCK_RESERVE_MS = 300;
 inline constexpr int CLOCK_SHARE = 10;
 inline constexpr double INCREMENT_SHARE = 0.75;
 
+// A fixed time per move as the engine keeps it: a margin for the
+// interface's latency comes off, so the move is out before the interface's
+// clock has counted askedMs; 0 for none.
+double fixedMoveTimeMs(double askedMs);
+
 // The cap for a turn that begins with remainingMs on the engine's clock.
 double clockCapMs(int remainingMs, int incrementMs);
 

@@ -34,6 +34,8 @@ struct SearchWorker {
     int id = 0;  // 0 is the main worker
     // The main worker stops with the engine's search; a helper, when the main thread says.
     const std::atomic<int>* stop = &searchControl.stopSearch;
+    // A helper's node count as it last published it; read by the main thread.
+    std::atomic<std::uint64_t> publishedNodes{0};
 
     bool isMain() const { return id == 0; }
     bool stopped() const { return stop->load(std::memory_order_relaxed) != 0; }

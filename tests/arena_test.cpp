@@ -365,3 +365,43 @@ TEST(ArenaBughouse, ASittingEngineMovesBeforeItsFlag) {
 }
 
 }  // namespace
+
+// The engine against itself across the two protocols, pondering, from an
+// opening: every move the UCI side sends is played, and no side errs.
+TEST(ArenaUci, VantrelInUciAgainstVantrelInXboard) {
+    MatchConfig config;
+    const std::string work = testing::TempDir() + "arena-uci-" + std::to_string(getpid());
+    config.workdir = work;
+    config.engines.push_back({VANTREL_BINARY, "uci", true});
+    config.engines.push_back({VANTREL_BINARY, "xboard", false});
+    config.openings.push_back({"e2e4", "d7d5", "e4d5"});
+    config.baseMs = 4000;
+    config.incrementMs = 100;
+    config.ponder = true;
+    config.featureTimeoutMs = 1000;
+    for (int round : {1, 2}) {
+        const std::string path = work + "-" + std::to_string(round) + ".log";
+        GameOutcome o;
+        {
+            ArenaLog log;
+            ASSERT_TRUE(log.open(path));
+            o = playGame(config, round, log);
+        }
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string log = text.str();
+        EXPECT_TRUE(o.result == "1-0" || o.result == "0-1" || o.result == "1/2-1/2") << o.reason;
+        for (const ProtocolFaults& f : o.faults) {
+            EXPECT_EQ(f.illegalMoves + f.crashes + f.timeForfeits + f.rejectedLegalMoves + f.errorLines, 0)
+                << o.reason;
+        }
+        // The UCI side was told the game and the clocks, and pondered.
+        EXPECT_NE(log.find("> position startpos moves e2e4 d7d5 e4d5"), std::string::npos);
+        EXPECT_NE(log.find(" wtime "), std::string::npos);
+        EXPECT_NE(log.find("go ponder "), std::string::npos);
+        EXPECT_GE(std::count(o.record.begin(), o.record.end(), '.'), 6) << o.record;
+        std::remove(path.c_str());
+    }
+    std::filesystem::remove_all(work);
+}

@@ -1,5 +1,6 @@
-// vantrel-arena: referees crazyhouse matches of two xboard engines and
-// bughouse matches of four, writes the game records and a log of every line.
+// vantrel-arena: referees crazyhouse matches of two engines (xboard or UCI)
+// and bughouse matches of four xboard engines, writes the game records and a
+// log of every line.
 //   vantrel-arena [OPTIONS] ENGINE1 ENGINE2
 //   vantrel-arena --bughouse [OPTIONS] ENGINE1 ENGINE2 ENGINE3 ENGINE4
 #include <cerrno>
@@ -28,6 +29,7 @@ int usage() {
                  "  --max-moves N        moves of each side on a board before a draw (150; 0 = none)\n"
                  "  --max-ptells N       partner tells relayed per engine and game (200)\n"
                  "  --name NAME          names the next engine in order (repeatable)\n"
+                 "  --uci N              engine N (1 or 2) speaks UCI; crazyhouse only (repeatable)\n"
                  "  --pgn FILE           game records, appended (arena.pgn, or arena.bpgn)\n"
                  "  --log FILE           time-stamped log of every line (arena.log)\n"
                  "  --workdir DIR        run each engine in DIR/NAME\n"
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> names;
     std::string bookPath;
     long firstOpening = 1;
+    std::vector<int> uciEngines;
     int i = 1;
     for (; i < argc && std::strncmp(argv[i], "--", 2) == 0; ++i) {
         const std::string option = argv[i];
@@ -87,6 +90,7 @@ int main(int argc, char** argv) {
         else if (option == "--feature-timeout" && readNumber(argv[i + 1], 0, 60000, n))
             config.featureTimeoutMs = int(n), ++i;
         else if (option == "--name") names.push_back(argv[++i]);
+        else if (option == "--uci" && readNumber(argv[i + 1], 1, 4, n)) uciEngines.push_back(int(n)), ++i;
         else if (option == "--pgn") pgnPath = argv[++i];
         else if (option == "--log") logPath = argv[++i];
         else if (option == "--workdir") config.workdir = argv[++i];
@@ -97,7 +101,12 @@ int main(int argc, char** argv) {
     const int engines = config.bughouse ? 4 : 2;
     if (argc - i != engines || int(names.size()) > engines) return usage();
     for (int k = 0; k < engines; ++k)
-        config.engines.push_back({argv[i + k], k < int(names.size()) ? names[std::size_t(k)] : ""});
+        config.engines.push_back({argv[i + k], k < int(names.size()) ? names[std::size_t(k)] : "", false});
+    for (int k : uciEngines) {
+        // Partners talk through the xboard protocol only.
+        if (config.bughouse || k > engines) return usage();
+        config.engines[std::size_t(k - 1)].uci = true;
+    }
     nameEngines(config);
     if (!bookPath.empty()) {
         if (config.bughouse) return usage();

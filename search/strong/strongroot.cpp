@@ -187,7 +187,9 @@ StrongTime allotStrongTime() {
     }
     setMoveTimeCap(mine);
     const double usable = std::max(0.0, double(mine) - CLOCK_RESERVE_MS);
-    t.softMs = usable / MOVES_TO_GO + INCREMENT_USED * clockState.incrementMs;
+    // A clock filled up again within fewer moves may be spent faster.
+    const int movesToGo = clockState.movesToGo > 0 ? std::min(clockState.movesToGo, MOVES_TO_GO) : MOVES_TO_GO;
+    t.softMs = usable / movesToGo + INCREMENT_USED * clockState.incrementMs;
     // The cap of the engine's own clock bounds every extension of the budget.
     t.hardMs = std::min(t.softMs * HARD_LIMIT_FACTOR, clockState.moveTimeCap);
     t.softMs = std::min(t.softMs, t.hardMs);

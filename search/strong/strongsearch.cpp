@@ -217,8 +217,14 @@ void storeResult(SearchWorker& w, int depth, Move move, int score, int alpha, in
 
 // Only the main worker reads input and runs commands; a helper waits while one runs.
 void pollFrom(SearchWorker& w) {
-    if (w.isMain()) pollInputDuringSearch();
-    else helperCheckpoint();
+    if (w.isMain()) {
+        pollInputDuringSearch();
+        return;
+    }
+    helperCheckpoint();
+    // Now and then a helper tells the main thread how far it has got, for the
+    // reports and the node limit of a running search.
+    if ((w.counters.nodeCount & 1023) == 0) w.publishedNodes.store(w.counters.nodeCount, std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -264,6 +270,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
     Board& b = w.board;
     pollFrom(w);
     ++w.counters.nodeCount;
+    if (height > w.counters.selDepth) w.counters.selDepth = height;
     w.stacks.pvLength[height] = 0;
     if (w.stopped()) return 0;
     w.strong.keyStack[height] = b.hashKey;
@@ -345,6 +352,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     if (depth <= 0) return strongQuiesce(w, alpha, beta, height, 0);
     pollFrom(w);
     ++w.counters.nodeCount;
+    if (height > w.counters.selDepth) w.counters.selDepth = height;
     w.stacks.pvLength[height] = 0;
     if (w.stopped()) return 0;
     w.strong.keyStack[height] = b.hashKey;

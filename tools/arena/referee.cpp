@@ -88,6 +88,12 @@ struct Seat {
     std::string lastMoveSent;
     bool goAfterFirstMove = false;  // in force mode after the opening until its opponent moves
     ProtocolFaults faults;
+    // UCI: the engine thinks on its opponent's predicted move, and the
+    // bestmove of a search stopped because that move did not come is not played.
+    bool uci = false;
+    bool uciReady = false;
+    std::string ponderMove;  // being pondered on, empty when not pondering
+    int staleBestMoves = 0;
 };
 
 struct PlayedMove {
@@ -114,6 +120,7 @@ private:
     Bitboard promotedMarks[2] = {};  // bughouse boards do not keep their promoted pieces
     std::map<std::uint64_t, int> positionsSeen;  // crazyhouse repetitions
     std::vector<PlayedMove> moves;
+    std::vector<std::string> moveTexts;  // board A's moves in coordinates, for UCI engines
     bool playing = false;  // the boards are set up and the clocks run
     bool over = false;
     std::string result, reason;
@@ -145,6 +152,11 @@ private:
     void relayPartnerTell(Seat& s, const std::string& text);
     void noteRejection(Seat& s, const std::string& line);
     void sendClocks(Seat& s);
+    std::string uciPositionLine(const std::string& extraMove = "") const;
+    std::string uciGoLine(const std::string& extra = "") const;
+    void uciGo(Seat& s);
+    void uciOpponentMoved(Seat& s, const std::string& move);
+    void handleUciLine(Seat& s, const std::vector<std::string>& w, const std::string& line);
     void sendHoldings(int board);
     void checkBoardEnd(int board);
     void pollOnce(int timeoutMs);
@@ -171,6 +183,7 @@ void Game::seatEngines() {
         s.color = i % 2;
         s.engine = config.bughouse ? bughouse[swapped][i] : crazyhouse[swapped][i];
         s.name = config.engines[std::size_t(s.engine)].name;
+        s.uci = config.engines[std::size_t(s.engine)].uci && !config.bughouse;
     }
 }
 
@@ -212,6 +225,10 @@ bool Game::startEngines() {
 
 void Game::negotiateFeatures() {
     for (int i = 0; i < seatCount(); ++i) {
+        if (seats[i].uci) {
+            send(seats[i], "uci");
+            continue;
+        }
         send(seats[i], "xboard");
         send(seats[i], "protover 2");
     }
@@ -249,6 +266,13 @@ void Game::startPlay() {
                   config.incrementMs / 1000);
     for (int i = 0; i < seatCount() && !over; ++i) {
         Seat& s = seats[i];
+        if (s.uci) {
+            send(s, "setoption name UCI_Variant value crazyhouse");
+            send(s, std::string("setoption name Ponder value ") + (config.ponder ? "true" : "false"));
+            send(s, "ucinewgame");
+            send(s, "isready");
+            continue;
+        }
         send(s, "new");
         send(s, config.bughouse ? "variant bughouse" : "variant crazyhouse");
         send(s, level);
@@ -262,10 +286,78 @@ void Game::startPlay() {
     // White moves first on every board; black engines are black right after "new".
     for (int b = 0; b < boards && !over; ++b) {
         Seat& w = seatOf(b, WHITE);
-        sendClocks(w);
-        send(w, "go");
+        if (w.uci) {
+            uciGo(w);
+        } else {
+            sendClocks(w);
+            send(w, "go");
+        }
         turnStart[b] = nowMs();
     }
+}
+
+std::string Game::uciPositionLine(const std::string& extraMove) const {
+    std::string line = "position startpos";
+    if (!moveTexts.empty() || !extraMove.empty()) line += " moves";
+    for (const std::string& m : moveTexts) line += " " + m;
+    if (!extraMove.empty()) line += " " + extraMove;
+    return line;
+}
+
+std::string Game::uciGoLine(const std::string& extra) const {
+    return "go " + extra + "wtime " + std::to_string(std::max(0, clockMs[0][WHITE])) + " btime " +
+           std::to_string(std::max(0, clockMs[0][BLACK])) + " winc " + std::to_string(config.incrementMs) +
+           " binc " + std::to_string(config.incrementMs);
+}
+
+void Game::uciGo(Seat& s) {
+    send(s, uciPositionLine());
+    send(s, uciGoLine());
+}
+
+// The opponent's move reaches a UCI engine as the game so far with a go, or
+// as a ponderhit when the engine was pondering on exactly that move.
+void Game::uciOpponentMoved(Seat& s, const std::string& move) {
+    if (!s.ponderMove.empty()) {
+        const bool hit = s.ponderMove == move;
+        s.ponderMove.clear();
+        if (hit) return send(s, "ponderhit");
+        ++s.staleBestMoves;
+        send(s, "stop");
+    }
+    uciGo(s);
+}
+
+void Game::handleUciLine(Seat& s, const std::vector<std::string>& w, const std::string& line) {
+    if (w[0] == "uciok") {
+        s.featuresDone = true;
+        return;
+    }
+    if (w[0] == "readyok") {
+        s.uciReady = true;
+        return;
+    }
+    if (w[0] != "bestmove" || over) return;
+    if (s.staleBestMoves > 0) {
+        --s.staleBestMoves;
+        return;
+    }
+    if (!playing) return log.note(s.name + " moved before the game began; ignored");
+    if (!s.ponderMove.empty()) {
+        ++s.faults.illegalMoves;
+        return lose(s, sideName(s) + " sent a bestmove while pondering: " + line);
+    }
+    if (w.size() < 2) {
+        ++s.faults.illegalMoves;
+        return lose(s, sideName(s) + " sent bestmove without a move");
+    }
+    const std::string move = w[1];
+    handleMove(s, move);
+    if (over || !config.ponder || w.size() < 4 || w[2] != "ponder") return;
+    // Think on the reply the engine expects, on the opponent's time.
+    s.ponderMove = w[3];
+    send(s, uciPositionLine(w[3]));
+    send(s, uciGoLine("ponder "));
 }
 
 // Both engines get the opening's moves in force mode; the one to move is
@@ -274,7 +366,8 @@ void Game::startPlay() {
 void Game::playOpening() {
     Board& b = arenaBoards[0];
     const std::vector<std::string>& line = config.openings[std::size_t((round - 1) / 2) % config.openings.size()];
-    for (int i = 0; i < seatCount(); ++i) send(seats[i], "force");
+    for (int i = 0; i < seatCount(); ++i)
+        if (!seats[i].uci) send(seats[i], "force");
     for (const std::string& text : line) {
         const Move m = readMoveText(b, text);
         if (!isMove(m)) return finish("*", "opening move " + text + " is not legal");
@@ -284,15 +377,22 @@ void Game::playOpening() {
         if (inCheck(b, b.sideToMove)) san += "+";
         moves.push_back({0, mover, (b.ply - 2) / 2 + 1, san, config.baseMs});
         ++positionsSeen[b.hashKey ^ std::uint64_t(b.sideToMove)];
+        moveTexts.push_back(text);
         for (int i = 0; i < seatCount(); ++i) {
+            if (seats[i].uci) continue;
             seats[i].lastMoveSent = text;
             send(seats[i], (seats[i].usermove ? "usermove " : "") + text);
         }
     }
     Seat& toMove = seatOf(0, b.sideToMove);
-    seatOf(0, otherColor(b.sideToMove)).goAfterFirstMove = true;
-    sendClocks(toMove);
-    send(toMove, "go");
+    Seat& waiting = seatOf(0, otherColor(b.sideToMove));
+    if (!waiting.uci) waiting.goAfterFirstMove = true;
+    if (toMove.uci) {
+        uciGo(toMove);
+    } else {
+        sendClocks(toMove);
+        send(toMove, "go");
+    }
     turnStart[0] = nowMs();
 }
 
@@ -300,9 +400,14 @@ void Game::awaitPongs(int number) {
     for (int i = 0; i < seatCount(); ++i)
         if (seats[i].ping) send(seats[i], "ping " + std::to_string(number));
     const double start = nowMs();
-    while (!over && nowMs() - start < config.featureTimeoutMs) {
+    // A UCI engine's readyok confirms its set-up; it may take longer to say so.
+    while (!over && nowMs() - start < std::max(10000, config.featureTimeoutMs)) {
         bool waiting = false;
-        for (int i = 0; i < seatCount(); ++i) waiting |= seats[i].ping && seats[i].alive && seats[i].pongsSeen != number;
+        for (int i = 0; i < seatCount(); ++i) {
+            const Seat& s = seats[i];
+            waiting |= s.alive && ((s.ping && s.pongsSeen != number) ||
+                                   (s.uci && !s.uciReady && nowMs() - start < config.featureTimeoutMs * 5));
+        }
         if (!waiting) return;
         pollOnce(20);
     }
@@ -371,6 +476,7 @@ void Game::handleLine(Seat& s, const std::string& line) {
     log.line(s.name, '<', line);
     const std::vector<std::string> w = splitWords(line);
     if (w.empty()) return;
+    if (s.uci) return handleUciLine(s, w, line);
     if (w[0] == "feature") return handleFeatures(s, line);
     if (w[0] == "pong" && w.size() >= 2) {
         s.pongsSeen = std::atoi(w[1].c_str());
@@ -477,10 +583,17 @@ void Game::handleMove(Seat& s, const std::string& text) {
     turnStart[s.board] = now;
 
     const std::string relay = coordinateText(m);
+    if (s.board == 0) moveTexts.push_back(relay);
     Seat& opponent = opponentOf(s);
-    sendClocks(opponent);
-    opponent.lastMoveSent = relay;
-    send(opponent, (opponent.usermove ? "usermove " : "") + relay);
+    // A game decided by this move is not offered to the opponent to think on.
+    if (opponent.uci) {
+        if (!mate && !over) uciOpponentMoved(opponent, relay);
+        if (over) return;
+    } else {
+        sendClocks(opponent);
+        opponent.lastMoveSent = relay;
+        send(opponent, (opponent.usermove ? "usermove " : "") + relay);
+    }
     if (opponent.goAfterFirstMove) {
         opponent.goAfterFirstMove = false;
         send(opponent, "go");
@@ -572,7 +685,8 @@ void Game::win(Seat& s, const std::string& why) { finish(onTeamOfWhiteA(s) ? "1-
 void Game::stopEngines() {
     for (int i = 0; i < seatCount(); ++i) {
         Seat& s = seats[i];
-        send(s, "result " + (s.board == 0 ? result : flipResult(result)) + " {" + reason + "}");
+        if (s.uci && !s.ponderMove.empty()) send(s, "stop");
+        if (!s.uci) send(s, "result " + (s.board == 0 ? result : flipResult(result)) + " {" + reason + "}");
         send(s, "quit");
     }
     // Keep logging what the engines say while they shut down.

@@ -1,4 +1,4 @@
-// The arena's referee: plays crazyhouse games between two xboard engines and
+// The arena's referee: plays crazyhouse games between two engines (xboard or UCI) and
 // bughouse games between four (two boards, partners on opposite boards), each
 // board on the project's own rules code with its own clocks, and adjudicates
 // mate, time, illegal moves, crashes, resignations and a move limit.
@@ -14,6 +14,9 @@ namespace vantrel::arena {
 struct EngineSpec {
     std::string command;  // run through /bin/sh
     std::string name;     // handle in the records and in "partner" lines
+    // Speaks UCI instead of xboard (crazyhouse only): it is given the whole
+    // game with every "go", and ponders on the move its bestmove names.
+    bool uci = false;
 };
 
 struct MatchConfig {

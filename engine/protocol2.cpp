@@ -10,6 +10,7 @@
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
+#include "engine/xboardoptions.h"
 #include "board/version.h"
 #include "position/fen.h"
 #include "position/legal.h"
@@ -38,6 +39,8 @@ ProtocolState protocolState;
 //  setboard FEN    the position; "Error (REASON): setboard FEN" keeps the old one
 //  playother       the engine plays the side not to move
 //  usermove M      the move M
+//  option N=V      a setting of xboard's Engine Settings dialog (Style, Hash,
+//                  Threads, Ponder, Learning), as its own command sets it
 //  In either version:
 //  edit ... .      the position from piece lines (c, #, Pe4, xe4); hands empty
 //  analyze         as the table, and the engine takes the side to move
@@ -72,7 +75,6 @@ constexpr const char* FEATURES[] = {
     "feature sigint=0 sigterm=0 reuse=1\n",
     // The interface may give it threads and a table size ("cores", "memory").
     "feature smp=1 memory=1\n",
-    "feature done=1\n",
 };
 
 // Words of the protocol the engine has no use for: an interface that sends
@@ -278,6 +280,8 @@ void protoverCommand(const Words& w) {
     protocolState.version = version;
     interfaceOptions.wholeLines = 1;
     for (const char* line : FEATURES) output(line);
+    sendXboardOptionFeatures();
+    output("feature done=1\n");
 }
 
 // Words only a version-2 interface sends, or whose version-1 reply an
@@ -293,6 +297,7 @@ bool executeVersion2Word(const Words& w) {
     else if (is(word, "setboard")) commandSetboard(w);
     else if (is(word, "playother")) commandPlayother();
     else if (is(word, "usermove")) playInterfaceMove(w.w2(), w.w2());
+    else if (is(word, "option")) xboardOptionCommand(w);
     else return false;
     return true;
 }

@@ -26,7 +26,18 @@ const std::string FEATURES =
     "feature usermove=0 san=0 time=1 analyze=1 draw=0 nps=0\n"
     "feature sigint=0 sigterm=0 reuse=1\n"
     "feature smp=1 memory=1\n"
+    "feature option=\"Style -combo *classic /// strong\"\n"
+    "feature option=\"Hash -spin 16 1 1048576\"\n"
+    "feature option=\"Threads -spin 1 1 256\"\n"
+    "feature option=\"Ponder -check 1\"\n"
+    "feature option=\"Learning -check 0\"\n"
     "feature done=1\n";
+
+const std::string FEATURES_WITH_64_MB = [] {
+    std::string f = FEATURES;
+    f.replace(f.find("Hash -spin 16"), 13, "Hash -spin 64");
+    return f;
+}();
 
 // An engine that has been through the handshake, with a crazyhouse game in force mode.
 struct Version2Engine {
@@ -65,7 +76,7 @@ const Reply VERSION2_REPLIES[] = {
     {"bk", " Vantrel has no opening book.\n\n"},
     {"pause", "Error (unknown command): pause\n"},
     {"resume", "Error (unknown command): resume\n"},
-    {"option Hash=64", "Error (unknown command): option\n"},
+    {"option Hash=64", ""},
     {"memory 64", ""},
     {"memory 0", "Error (the table size is a whole number of megabytes from 1 to 1048576): memory 0\n"},
     {"memory -64", "Error (the table size is a whole number of megabytes from 1 to 1048576): memory -64\n"},
@@ -79,7 +90,8 @@ const Reply VERSION2_REPLIES[] = {
     // Anything that is no word of the protocol is still a move.
     {"foo", "Illegal move: foo\n"},
     {"Result 1-0", "Illegal move: Result 1-0\n"},
-    {"protover 2", FEATURES.c_str()},
+    // "memory 64" has taken effect by now.
+    {"protover 2", FEATURES_WITH_64_MB.c_str()},
 };
 
 TEST(Protocol2, EveryWordGetsItsAnswer) {
@@ -104,6 +116,7 @@ const Reply VERSION1_REPLIES[] = {
     {"st 30", ""},
     {"accepted ping", ""},
     {"pause", "Error (unknown command): pause\n"},
+    {"option Hash=64", "Error (unknown command): option\n"},
     // A whole edit block: the barrier word must not fall inside it.
     {"edit\nPe4\nxz9\n.", "Error (unreadable edit line): xz9\nError (position not set, the block had unreadable lines): edit\n"},
 };
@@ -248,6 +261,30 @@ TEST_P(Protocol2FixedTime, TheMoveComesInItsTime) {
 
 INSTANTIATE_TEST_SUITE_P(Settings, Protocol2FixedTime, ::testing::ValuesIn(FIXED_TIMES),
                          [](const auto& row) { return std::string(row.param.name); });
+
+// The Engine Settings dialog's options: each as its own command sets it, and
+// a second handshake shows the values they left.
+TEST(Protocol2, OptionsSetWhatTheirCommandsSet) {
+    Version2Engine v2;
+    const Reply rows[] = {
+        {"option Style=strong", ""},
+        {"option Ponder=0", ""},
+        {"option Learning=1", "Created empty learn file.\n\nLearning is on.\n"},
+        {"option Hash=32", ""},
+        {"option Threads=2", ""},
+        {"option Style=fast", "Error (Style is classic or strong): option Style=fast\n"},
+        {"option Ponder=2", "Error (a check option is 0 or 1): option Ponder=2\n"},
+        {"option Threads=0", "Error (the thread count is a whole number from 1 to 256): option Threads=0\n"},
+        {"option Hash", "Error (no such option): option Hash\n"},
+        {"option Depth=3", "Error (no such option): option Depth=3\n"},
+    };
+    for (const Reply& r : rows) EXPECT_EQ(v2.engine.exchange(std::string(r.line) + "\n"), r.expected) << r.line;
+    const std::string features = v2.engine.exchange("protover 2\n");
+    for (const char* shown : {"Style -combo classic /// *strong", "Hash -spin 32 1", "Threads -spin 2 1",
+                              "Ponder -check 0", "Learning -check 1"})
+        EXPECT_NE(features.find(shown), std::string::npos) << shown << "\n" << features;
+    EXPECT_EQ(v2.engine.quit(), 0);
+}
 
 TEST(Protocol2, GoWithoutAGameSaysSo) {
     EngineFolders folders;

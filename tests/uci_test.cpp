@@ -234,6 +234,24 @@ TEST(UciSearch, BothStylesFindTheMatingDrop) {
     }
 }
 
+// Bughouse: the hands come with the FEN, and both styles answer with a move
+// that is legal by bughouse rules (checked here by the position reader).
+TEST(UciSearch, BughouseThroughUci) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R[NNpp] w KQkq - 2 3";
+    for (const char* style : {"classic", "strong"}) {
+        UciEngine u;
+        u.engine.send(std::string("setoption name UCI_Variant value bughouse\nsetoption name Style value ") + style +
+                      "\nposition fen " + fen + "\ngo wtime 3000 btime 3000\n");
+        std::string best;
+        u.searchOutput(best);
+        const std::string move = best.substr(0, best.find(' '));
+        startTestGame(false);
+        EXPECT_EQ(setUciPosition(GameBoard, ("fen " + fen + " moves " + move).c_str(), true), nullptr)
+            << style << " " << best;
+        EXPECT_EQ(u.engine.quit(), 0);
+    }
+}
+
 TEST(UciSearch, NoLegalMoveGivesTheNullMove) {
     UciEngine u;
     u.engine.send("position fen 7k/8/8/8/8/8/5PPP/r5K1[] w - - 0 1\ngo depth 5\n");
@@ -275,6 +293,28 @@ TEST(UciSearch, NodeAndDepthLimits) {
         EXPECT_EQ(info.substr(0, 13), "info depth 4 ") << style << " " << info;
         EXPECT_EQ(u.engine.quit(), 0);
     }
+}
+
+int timeOf(const std::string& info) {
+    const std::size_t at = info.find(" time ");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+// A fixed time is kept, and the clock's cap holds even when the interface
+// says the whole clock is for this one move.
+TEST(UciSearch, MoveTimeAndTheClocksCap) {
+    UciEngine u;
+    std::string best;
+    u.engine.send("position startpos\ngo movetime 400\n");
+    const int fixed = timeOf(lastInfo(u.searchOutput(best)));
+    EXPECT_GE(fixed, 150);
+    EXPECT_LE(fixed, 1000);
+    // A tenth of what lies above the reserve: 170 ms of the 2 s.
+    u.engine.send("position startpos moves e2e4\ngo wtime 100000 btime 2000 movestogo 1\n");
+    const int capped = timeOf(lastInfo(u.searchOutput(best)));
+    EXPECT_GE(capped, 0);
+    EXPECT_LE(capped, 600);
+    EXPECT_EQ(u.engine.quit(), 0);
 }
 
 // A whole game on one line: far past the xboard console's 511 characters.

@@ -73,6 +73,16 @@ void uciMoveText(Move m, char* text) {
         text[4] = char(std::tolower((unsigned char)text[4]));
 }
 
+void sendUciCurrentMove(const SearchWorker& w, Move m, int number, int depth) {
+    constexpr int AFTER_MS = 3000;
+    if (int(nowMilliseconds()) - w.root.searchStartTime < AFTER_MS) return;
+    char text[MOVE_TEXT_SIZE];
+    uciMoveText(m, text);
+    char line[96];
+    std::snprintf(line, sizeof line, "info depth %d currmove %s currmovenumber %d\n", depth, text, number);
+    output(line);
+}
+
 void sendUciInfo(SearchWorker& w, int score, int iteration) {
     const int depth = depthOf(iteration);
     const int ms = std::max(0, int(nowMilliseconds()) - w.root.searchStartTime);

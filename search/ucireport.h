@@ -15,6 +15,10 @@ struct SearchWorker;
 // iteration of its root search; from the main thread.
 void sendUciInfo(SearchWorker& w, int score, int iteration);
 
+// "info depth D currmove M currmovenumber N" once a search has run for a
+// few seconds, so that an interface sees it move on in a long iteration.
+void sendUciCurrentMove(const SearchWorker& w, Move m, int number, int depth);
+
 // The score as UCI writes it: "cp X", or "mate N" with N moves (negative when
 // the side to move is mated).
 void uciScoreText(int score, char* text, int size);

@@ -309,6 +309,11 @@ TEST(UciSearch, MoveTimeAndTheClocksCap) {
     const int fixed = timeOf(lastInfo(u.searchOutput(best)));
     EXPECT_GE(fixed, 150);
     EXPECT_LE(fixed, 1000);
+    // A long search names the root move it is on.
+    u.engine.send("position startpos\ngo infinite\n");
+    EXPECT_TRUE(u.engine.waitFor(" currmove ", 15000));
+    u.engine.send("stop\n");
+    u.searchOutput(best);
     // A tenth of what lies above the reserve: 170 ms of the 2 s.
     u.engine.send("position startpos moves e2e4\ngo wtime 100000 btime 2000 movestogo 1\n");
     const int capped = timeOf(lastInfo(u.searchOutput(best)));

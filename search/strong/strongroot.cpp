@@ -18,6 +18,7 @@
 #include "search/strong/strongtune.h"
 #include "search/threads.h"
 #include "search/timecap.h"
+#include "search/ucireport.h"
 #include "search/worker.h"
 #include "search/searchcontrol.h"
 
@@ -90,6 +91,7 @@ bool searchIteration(SearchWorker& w, RootMoves root, int depth, int previousSco
         int a = alpha;
         for (int i = 0; i < n; ++i) {
             w.state.rootMoveIndex = i;
+            if (report && interfaceOptions.uci) sendUciCurrentMove(w, list[i], i + 1, depth);
             const int score = searchRootMove(w, list[i], a, beta, depth, i == 0);
             if (w.stopped()) break;
             scores[i] = score;

@@ -17,6 +17,7 @@
 #include "engine/partner.h"
 #include "engine/protocol2.h"
 #include "engine/searchsettings.h"
+#include "engine/usage.h"
 #include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -61,6 +62,7 @@ namespace vantrel {
 //  ptell W1 W2         a message from the partner
 //  style classic|strong
 //                      the search and evaluation of the next searches
+//  help                the list of commands, one a line
 //  anything else       a move: "Illegal move: LINE", "It is not your move",
 //                      "Tried to play illegal move: LINE"
 // ---------------------------------------------------------------------------
@@ -287,6 +289,7 @@ constexpr Command COMMANDS[] = {
     {"holding", commandHolding},
     {"ptell", [](const Words& w) { ptellCommand(w.w2(), w.w3()); }},
     {"style", commandStyle},
+    {"help", [](const Words&) { sendCommandList(); }},
     {"cores", commandCores}, {"threads", commandCores}, {"memory", commandMemory},
 };
 

@@ -219,7 +219,10 @@ void commandHolding(const Words& w) {
     setHoldingsFromText(GameBoard, text);
 }
 
-void commandMove(const Words& w) { playInterfaceMove(w.w1(), w.line); }
+void commandMove(const Words& w) {
+    if (refusedWithoutVariant(w.line)) return;
+    playInterfaceMove(w.w1(), w.line);
+}
 
 using Handler = void (*)(const Words&);
 struct Command {

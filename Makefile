@@ -100,7 +100,8 @@ team-matches: build
 		--pgn $(TEAM_DIR)/t5.bpgn $(BUILD)/vantrel $(BUILD)/vantrel $(FAIRY) $(FAIRY)
 
 # The strong style against an opponent (sjeng, fairy-stockfish, classic or a
-# command), openings from the shared book, four games at a time on cores 4-11.
+# command), openings from books/crazyhouse_cp_130.epd, up to four games at a time
+# on the cores tools/match chooses (tools/match -h).
 OPPONENT ?= sjeng
 GAMES ?= 100
 TC ?= 60

@@ -114,6 +114,7 @@ install: build
 	install -m 755 $(BUILD)/vantrel $(BUILD)/vantrel-perft $(BUILD)/vantrel-arena $(DESTDIR)$(PREFIX)/bin/
 	install -m 644 docs/vantrel.6 $(DESTDIR)$(PREFIX)/share/man/man6/
 	install -m 644 examples/* $(DESTDIR)$(PREFIX)/share/doc/vantrel/examples/
+	install -m 644 LICENSE CHANGELOG.md $(DESTDIR)$(PREFIX)/share/doc/vantrel/
 
 # The library, the engine and the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.

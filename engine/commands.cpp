@@ -64,7 +64,9 @@ namespace vantrel {
 //                      the search and evaluation of the next searches
 //  help                the list of commands, one a line
 //  anything else       a move: "Illegal move: LINE", "It is not your move",
-//                      "Tried to play illegal move: LINE"
+//                      "Tried to play illegal move: LINE"; after protover 2 a
+//                      first word that cannot be a move gets
+//                      "Error (unknown command): WORD"
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -220,7 +222,7 @@ void commandHolding(const Words& w) {
 }
 
 void commandMove(const Words& w) {
-    if (refusedWithoutVariant(w.line)) return;
+    if (refusedAsUnknownWord(w) || refusedWithoutVariant(w.line)) return;
     playInterfaceMove(w.w1(), w.line);
 }
 

@@ -59,7 +59,9 @@ ProtocolState protocolState;
 //  bk              a one-line note that there is no book, then an empty line
 //  pause resume option egtpath nps exclude include setscore lift put
 //  hover           "Error (unknown command): WORD"
-//  Every other line goes to the command table.
+//  Every other line goes to the command table. After "protover 2" a line it
+//  would read as a move gets "Error (unknown command): WORD" when its first
+//  word cannot be a move in any position (foo, Result, d).
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -378,6 +380,14 @@ bool executeXboardWord(const Words& w) {
     else if (is(word, "hint")) commandHint();
     else if (is(word, "bk")) output(" Vantrel has no opening book.\n\n");
     else return false;
+    return true;
+}
+
+bool refusedAsUnknownWord(const Words& w) {
+    // With usermove=0 a move comes bare, so only a word that no position makes
+    // a move is refused as a command; any other keeps its Illegal move reply.
+    if (!protocol2Active() || mayBeMoveText(w.w1())) return false;
+    sendFormatted("Error (unknown command): %s\n", w.w1());
     return true;
 }
 

@@ -41,6 +41,11 @@ bool executeXboardWord(const Words& w);
 // naming line; true when it was.
 bool refusedWithoutVariant(const char* line);
 
+// A line of the command table's last row (a move) whose first word cannot be
+// a move at all: under protocol 2 "Error (unknown command): WORD", and true.
+// In protocol 1 every such line is an illegal move, and false.
+bool refusedAsUnknownWord(const Words& w);
+
 // A ping owes its pong until the engine is no longer to move; called after
 // every command and every pass of the main loop.
 void answerPendingPings();

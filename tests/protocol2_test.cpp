@@ -76,9 +76,13 @@ const Reply VERSION2_REPLIES[] = {
     {"usermove e2e4", ""},
     {"usermove e2e5", "Illegal move: e2e5\n"},
     {"e7e5", ""},
-    // Anything that is no word of the protocol is still a move.
-    {"foo", "Illegal move: foo\n"},
-    {"Result 1-0", "Illegal move: Result 1-0\n"},
+    // A word that cannot be a move is an unknown command; a move-like one stays an illegal move.
+    {"foo", "Error (unknown command): foo\n"},
+    {"foo bar", "Error (unknown command): foo\n"},
+    {"Result 1-0", "Error (unknown command): Result\n"},
+    {"e2e5", "Illegal move: e2e5\n"},
+    {"Ke4", "Illegal move: Ke4\n"},
+    {"usermove foo", "Illegal move: foo\n"},
     {"protover 2", FEATURES.c_str()},
 };
 
@@ -98,6 +102,7 @@ const Reply VERSION1_REPLIES[] = {
     {"playother", "Illegal move: playother\n"},
     {"usermove e2e4", "Illegal move: usermove e2e4\n"},
     {"go", ""},  // no game in progress: nothing happens
+    {"foo bar", "Illegal move: foo bar\n"},
     {"nopost", ""},
     {"post", ""},
     {".", ""},
@@ -280,6 +285,7 @@ const RefusalCase REFUSALS[] = {
     {"UsermovePlayotherAnalyze", "new\nusermove e2e4\nplayother\nanalyze\n",
      TOLD + REFUSED + "usermove e2e4\n" + REFUSED + "playother\n" + REFUSED + "analyze\n"},
     {"EditBlock", "new\nedit\n#\nKe1\nc\nKe8\n.\n", TOLD + REFUSED + "edit\n"},
+    {"AWordIsNoMove", "new\nfoo\ne2e4\n", "Error (unknown command): foo\n" + TOLD + REFUSED + "e2e4\n"},
     {"VariantNormal", "new\nvariant normal\nsetboard " + NORMAL_FEN + "\n",
      TOLD + REFUSED + "variant normal\n" + REFUSED + "setboard " + NORMAL_FEN + "\n"},
     {"AnyOtherVariantWithoutNew", "variant suicide\ngo\n", TOLD + REFUSED + "variant suicide\n" + REFUSED + "go\n"},

@@ -9,6 +9,8 @@ SOAK_ENGINE ?= $(BUILD)/vantrel
 SOAK_STYLE ?=
 SOAK_THREADS ?=
 SANITIZER_OPTIONS = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1
+# The builds CMake runs inside these rules say nothing of the folders they enter.
+MAKEFLAGS += --no-print-directory
 
 PREFIX ?= /usr/local
 SJENG ?= /usr/games/sjeng
@@ -23,6 +25,14 @@ all: build
 
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
 
+# $(call build-only,TARGETS): the Release build of those CMake targets alone
+# (and what they link), so that a rule waits for no program it does not run.
+define build-only
+	@tools/prerequisites build
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target $(1)
+endef
+
 build:
 	@tools/prerequisites build
 	$(CONFIGURE)
@@ -30,11 +40,11 @@ build:
 
 # Only the engine: the tools and the test suite are not needed to play.
 run:
-	@tools/prerequisites build
-	$(CONFIGURE)
-	cmake --build $(BUILD) -j $(JOBS) --target vantrel
+	$(call build-only,vantrel)
 	cd $(BUILD) && ./vantrel
 
+# Everything: the suite runs the engine, vantrel-soak and vantrel-tune, and
+# this is the build in which CI compiles every program.
 test:
 	@tools/prerequisites test
 	$(CONFIGURE)
@@ -43,11 +53,11 @@ test:
 
 # The whole suite once more as one process, in its own order: a test that
 # leaves engine-wide state behind, or needs another's, fails here.
-# It builds what make test builds, without running the suite a second time.
+# It builds the suite and what it runs, without running the suite a second time.
 test-one-process:
 	@tools/prerequisites test
 	$(CONFIGURE)
-	cmake --build $(BUILD) -j $(JOBS)
+	cmake --build $(BUILD) -j $(JOBS) --target vantrel-tests
 	cd $(BUILD) && ./vantrel-tests --gtest_brief=1
 
 # The game modes read their configuration from tests/data/bench-config, which
@@ -61,7 +71,8 @@ BENCH_GAME := $(CURDIR)/tests/data/bench-game.bpgn
 BENCH_CLOCK := $(if $(shell command -v faketime),FAKETIME_DONT_FAKE_MONOTONIC=1 faketime -f '@2026-01-01 00:00:00',)
 BENCH_ENV := DB_DIRECTORY=$(CURDIR)/tests/data/bench-config $(BENCH_CLOCK)
 
-bench: build
+bench:
+	$(call build-only,vantrel vantrel-perft vantrel-bench)
 	$(BUILD)/vantrel-perft 5
 	$(BUILD)/vantrel-bench < /dev/null
 	@echo; echo "== speed test on tests/data/bench-game.bpgn"
@@ -73,7 +84,8 @@ bench: build
 
 # A short crazyhouse match of vantrel against sjeng, then a short bughouse
 # match of a vantrel pair against a sjeng pair, both refereed by vantrel-arena.
-match: build
+match:
+	$(call build-only,vantrel vantrel-arena)
 	@test -x $(SJENG) || { echo "sjeng is missing: apt-get install -y sjeng"; exit 1; }
 	rm -rf $(MATCH_DIR) && mkdir -p $(MATCH_DIR)
 	$(BUILD)/vantrel-arena --games $(MATCH_GAMES) --time $(MATCH_TIME) --workdir $(MATCH_DIR)/engines \
@@ -85,7 +97,8 @@ match: build
 # The bughouse team matches of the README, one after another (hours).
 TEAM_DIR = $(BUILD)/team-matches
 FAIRY ?= /usr/games/fairy-stockfish
-team-matches: build
+team-matches:
+	$(call build-only,vantrel vantrel-arena)
 	@test -x $(SJENG) && test -x $(FAIRY) || { echo "needs sjeng and fairy-stockfish: apt-get install -y sjeng fairy-stockfish"; exit 1; }
 	rm -rf $(TEAM_DIR) && mkdir -p $(TEAM_DIR)
 	$(BUILD)/vantrel-arena --bughouse --ponder --games 20 --time 60 --workdir $(TEAM_DIR)/t1 --log $(TEAM_DIR)/t1.log \
@@ -100,24 +113,29 @@ team-matches: build
 		--pgn $(TEAM_DIR)/t5.bpgn $(BUILD)/vantrel $(BUILD)/vantrel $(FAIRY) $(FAIRY)
 
 # The strong style against an opponent (sjeng, fairy-stockfish, classic or a
-# command), openings from the shared book, four games at a time on cores 4-11.
+# command), openings from books/crazyhouse_cp_130.epd, up to four games at a time
+# on the cores tools/match chooses (tools/match -h).
 OPPONENT ?= sjeng
 GAMES ?= 100
 TC ?= 60
-strong-match: build
+strong-match:
+	$(call build-only,vantrel vantrel-arena)
 	tools/match -n $(GAMES) -tc $(TC) $(OPPONENT)
 
-install: build
+install:
+	$(call build-only,vantrel vantrel-perft vantrel-arena)
 	install -d $(DESTDIR)$(PREFIX)/bin $(DESTDIR)$(PREFIX)/share/man/man6 \
 		$(DESTDIR)$(PREFIX)/share/doc/vantrel/examples
 	install -m 755 $(BUILD)/vantrel $(BUILD)/vantrel-perft $(BUILD)/vantrel-arena $(DESTDIR)$(PREFIX)/bin/
 	install -m 644 docs/vantrel.6 $(DESTDIR)$(PREFIX)/share/man/man6/
 	install -m 644 examples/* $(DESTDIR)$(PREFIX)/share/doc/vantrel/examples/
+	install -m 644 LICENSE CHANGELOG.md $(DESTDIR)$(PREFIX)/share/doc/vantrel/
 
 # The library, the engine and the whole suite under AddressSanitizer and
 # UndefinedBehaviorSanitizer; any report fails the run.
+SANITIZE_CONFIGURE = cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null
 sanitize-build:
-	cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_SANITIZE=ON >/dev/null
+	$(SANITIZE_CONFIGURE)
 	cmake --build build-sanitize -j $(JOBS)
 
 sanitize: sanitize-build
@@ -126,8 +144,9 @@ sanitize: sanitize-build
 # The engine and the suite under ThreadSanitizer, and in it the searches on
 # several threads through the engine's own command loop; any report fails.
 TSAN_OPTIONS_SET = TSAN_OPTIONS="halt_on_error=1 exitcode=66"
+TSAN_CONFIGURE = cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TSAN=ON >/dev/null
 tsan-build:
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TSAN=ON >/dev/null
+	$(TSAN_CONFIGURE)
 	cmake --build build-tsan -j $(JOBS) --target vantrel vantrel-thread-tests
 
 tsan: tsan-build
@@ -148,18 +167,25 @@ fuzz-smoke: fuzz-build
 # Many fast games of the engine against itself through the real binary, with
 # interface noise mixed in, for SOAK_SECONDS; any illegal move, hang, crash or
 # unanswered line fails it.
-soak: build
+soak:
+	$(call build-only,vantrel vantrel-soak)
 	$(BUILD)/vantrel-soak --engine $(SOAK_ENGINE) --seconds $(SOAK_SECONDS) $(if $(SOAK_STYLE),--style $(SOAK_STYLE)) \
 		$(if $(SOAK_THREADS),--threads $(SOAK_THREADS))
 
 # The same against the sanitizer build of the engine, which turns a memory
 # fault anywhere in a game into a crash the driver reports.
-soak-sanitize: build sanitize-build
+soak-sanitize:
+	$(call build-only,vantrel-soak)
+	$(SANITIZE_CONFIGURE)
+	cmake --build build-sanitize -j $(JOBS) --target vantrel
 	$(SANITIZER_OPTIONS) $(BUILD)/vantrel-soak --engine build-sanitize/vantrel --seconds $(SOAK_SECONDS)
 
 # The same with the strong style on three threads against the thread-sanitizer
 # build: a race anywhere in a game ends that engine, which the driver reports.
-soak-tsan: build tsan-build
+soak-tsan:
+	$(call build-only,vantrel-soak)
+	$(TSAN_CONFIGURE)
+	cmake --build build-tsan -j $(JOBS) --target vantrel
 	$(TSAN_OPTIONS_SET) $(BUILD)/vantrel-soak --engine build-tsan/vantrel --seconds $(SOAK_SECONDS) --style strong --threads 3
 
 clean:

@@ -18,6 +18,7 @@
 #include "engine/protocol2.h"
 #include "engine/searchsettings.h"
 #include "engine/uci.h"
+#include "engine/usage.h"
 #include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -62,8 +63,11 @@ namespace vantrel {
 //  ptell W1 W2         a message from the partner
 //  style classic|strong
 //                      the search and evaluation of the next searches
+//  help                the list of commands, one a line
 //  anything else       a move: "Illegal move: LINE", "It is not your move",
-//                      "Tried to play illegal move: LINE"
+//                      "Tried to play illegal move: LINE"; after protover 2 a
+//                      first word that cannot be a move gets
+//                      "Error (unknown command): WORD"
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -218,7 +222,10 @@ void commandHolding(const Words& w) {
     setHoldingsFromText(GameBoard, text);
 }
 
-void commandMove(const Words& w) { playInterfaceMove(w.w1(), w.line); }
+void commandMove(const Words& w) {
+    if (refusedAsUnknownWord(w) || refusedWithoutVariant(w.line)) return;
+    playInterfaceMove(w.w1(), w.line);
+}
 
 using Handler = void (*)(const Words&);
 struct Command {
@@ -288,6 +295,7 @@ constexpr Command COMMANDS[] = {
     {"holding", commandHolding},
     {"ptell", [](const Words& w) { ptellCommand(w.w2(), w.w3()); }},
     {"style", commandStyle},
+    {"help", [](const Words&) { sendCommandList(); }},
     {"cores", commandCores}, {"threads", commandCores}, {"memory", commandMemory},
 };
 

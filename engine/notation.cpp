@@ -264,4 +264,30 @@ Move parseMove(Board& b, const char* text) {
     return parseAlgebraic(b, text);
 }
 
+// Wider than the readers above on purpose: each test below admits every text
+// one of them can accept, whatever the board, so that no move is ever taken
+// for a word.
+bool mayBeMoveText(const char* text) {
+    // The castling words, and the king squares in any case (isQueenSideWord, isKingSideWord).
+    for (const char* word : {"0-0", "o-o", "O-O"})
+        if (beginsWith(text, word)) return true;
+    for (const char* word : {"e1c1", "e1g1", "e8c8", "e8g8", "e1a1", "e1h1", "e8a8", "e8h8"})
+        if (beginsWithAnyCase(text, word)) return true;
+    // A coordinate move or a drop: only its first four characters are read.
+    const std::size_t n = std::strlen(text);
+    if (n >= 4 && isFileLetter(text[2]) && isRankDigit(text[3]) &&
+        ((text[1] == '@' && pieceFromLetter(text[0]) != EMPTY) || (isFileLetter(text[0]) && isRankDigit(text[1]))))
+        return true;
+    // Algebraic text: at least two characters, a destination file, and
+    // nothing that the reader would not consume.
+    bool file = false;
+    for (const char* p = text; *p != '\0'; ++p) {
+        const char c = *p;
+        if (isFileLetter(c)) file = true;
+        else if (!isRankDigit(c) && pieceFromLetter(c) == EMPTY && c != 'x' && c != 'X' && c != '=' && c != '+' && c != '#')
+            return false;
+    }
+    return file && n >= 2;
+}
+
 }  // namespace vantrel

@@ -19,5 +19,8 @@ Move parseCoordinateMove(const Board& b, const char* text);
 // Coordinate form first, otherwise algebraic text matched against the legal
 // moves of b. A coordinate result is still untested for legality.
 Move parseMove(Board& b, const char* text);
+// False only for a text that parseMove refuses in every position: a word that
+// cannot be a move at all.
+bool mayBeMoveText(const char* text);
 
 }  // namespace vantrel

@@ -108,7 +108,28 @@ void setHashSize(int megabytes) {
     }
 }
 
+namespace {
+
+// Looked for as runCommandFile will look for it at each new game. A folder of
+// that name (the empty name names the data folder itself) opens but cannot be read.
+const char* personalityFileProblem(const char* fileName) {
+    std::FILE* f = fileName[0] != '\0' ? openDataFile(fileName, "rt") : nullptr;
+    if (f == nullptr) return "personality file not found";
+    const bool readable = std::fgetc(f) != EOF || !std::ferror(f);
+    std::fclose(f);
+    return readable ? nullptr : "personality file unreadable";
+}
+
+}  // namespace
+
 void registerPersonality(const char* fileName) {
+    // A file that is not there would be named in every greeting and do nothing.
+    if (const char* problem = personalityFileProblem(fileName)) {
+        char text[600];
+        std::snprintf(text, sizeof text, "Error (%s): %s\n", problem, fileName);
+        output(text);
+        return;
+    }
     if (personalities.count >= MAX_PERSONALITIES) {
         char text[600];
         std::snprintf(text, sizeof text, "Too many personalities (at most %d), %s ignored\n",

@@ -27,6 +27,8 @@ inline constexpr unsigned long long FALLBACK_HASH_BYTES = 16777216;
 void setHashSize(int megabytes);
 
 inline constexpr int MAX_PERSONALITIES = 10;
+// A file that none of the data places holds, or cannot be read, is refused
+// with an Error line and not registered.
 void registerPersonality(const char* fileName);
 int personalityCount();
 // Re-seeds, picks one registered file, resets the parameters, runs the file

@@ -41,6 +41,14 @@ ProtocolState protocolState;
 //  usermove M      the move M
 //  option N=V      a setting of xboard's Engine Settings dialog (Style, Hash,
 //                  Threads, Ponder, Learning), as its own command sets it
+//  new             the game so far is over; until "variant crazyhouse" or
+//                  "variant bughouse" the interface's game has no hands, and
+//                  setboard, go, playother, usermove, analyze, an edit block
+//                  and moves get "tellusererror Vantrel plays only crazyhouse
+//                  and bughouse" (once a game) and "Error (only crazyhouse and
+//                  bughouse are played): LINE"; its result teaches nothing
+//  variant W       as the table for crazyhouse and bughouse; any other W is
+//                  refused so, and the game is then one without hands
 //  In either version:
 //  edit ... .      the position from piece lines (c, #, Pe4, xe4); hands empty
 //  analyze         as the table, and the engine takes the side to move
@@ -55,7 +63,9 @@ ProtocolState protocolState;
 //  bk              a one-line note that there is no book, then an empty line
 //  pause resume option egtpath nps exclude include setscore lift put
 //  hover           "Error (unknown command): WORD"
-//  Every other line goes to the command table.
+//  Every other line goes to the command table. After "protover 2" a line it
+//  would read as a move gets "Error (unknown command): WORD" when its first
+//  word cannot be a move in any position (foo, Result, d).
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -82,6 +92,9 @@ constexpr const char* FEATURES[] = {
 constexpr const char* UNSUPPORTED[] = {"pause", "resume", "option", "egtpath", "nps",
                                        "exclude", "include", "setscore", "lift", "put", "hover"};
 constexpr const char* IGNORED[] = {"accepted", "rejected", "ics"};
+constexpr const char* PLAYED_VARIANTS[] = {"crazyhouse", "bughouse"};
+// The words that would set up, search or play the interface's game.
+constexpr const char* PLAYING_WORDS[] = {"setboard", "go", "playother", "usermove", "analyze"};
 
 
 bool is(const char* a, const char* b) { return std::strcmp(a, b) == 0; }
@@ -110,6 +123,43 @@ const char* textAfterFirstWord(const char* line) {
     while (*p == ' ' || *p == '\t') ++p;
     while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
     return p;
+}
+
+// ---- A game without hands ----
+// An interface that wants normal chess sends "new" and no variant (PyChess
+// then sets the position up and says go). Under crazyhouse rules the engine
+// would drop pieces the interface's rules do not have, so it takes no part in
+// that game: the interface shows the user why, and every word that would play
+// the game is refused.
+
+void awaitVariant() {
+    // As when "new" changed nothing, the game it ends sends no game-end notice.
+    if (gameState.gameInProgress) {
+        interruptSearch();
+        gameState.gameInProgress = 0;
+        gameState.gameEndSent = 1;
+    }
+    protocolState.variantAwaited = 1;
+    protocolState.refusalTold = 0;
+}
+
+void refuseGameWithoutHands(const char* line) {
+    if (!protocolState.refusalTold) {
+        output("tellusererror Vantrel plays only crazyhouse and bughouse\n");
+        protocolState.refusalTold = 1;
+    }
+    sendFormatted("Error (only crazyhouse and bughouse are played): %s\n", line);
+}
+
+// Whether the word chooses the game's rules, and the game may go on to the table.
+bool variantAccepted(const Words& w) {
+    if (isOneOf(w.w2(), PLAYED_VARIANTS)) {
+        protocolState.variantAwaited = 0;
+        return true;
+    }
+    awaitVariant();
+    refuseGameWithoutHands(w.line);
+    return false;
 }
 
 // A new position is a new start for everything that followed the old one.
@@ -206,6 +256,7 @@ void endEdit() {
     }
     // The block cannot say more than the pieces: castling follows the king
     // and rook squares, no en-passant capture, nothing in hand.
+    if (refusedWithoutVariant("edit")) return;
     castlingFromPlacement(edit.setup);
     edit.setup.epSquare = NO_EP;
     if (const char* error = setPosition(GameBoard, edit.setup)) {
@@ -288,6 +339,18 @@ void protoverCommand(const Words& w) {
 // interface may rely on ("ping" and "setboard" are no commands before it).
 bool executeVersion2Word(const Words& w) {
     const char* word = w.w1();
+    if (is(word, "new")) {
+        awaitVariant();
+        return true;
+    }
+    if (is(word, "variant")) return !variantAccepted(w);
+    if (is(word, "reset")) protocolState.variantAwaited = 0;  // the engine's own word starts its own game
+    if (protocolState.variantAwaited && std::strncmp(word, "result", 6) == 0) {
+        // The game was never the engine's; the one before it has taught already.
+        resetPartnerState();
+        return true;
+    }
+    if (isOneOf(word, PLAYING_WORDS) && refusedWithoutVariant(w.line)) return true;
     if (is(word, "go") && !gameState.gameInProgress) {
         // A game the engine cannot play (normal chess starts without "variant").
         output("Error (no game in progress: variant crazyhouse or variant bughouse starts one): go\n");
@@ -322,6 +385,20 @@ bool executeXboardWord(const Words& w) {
     else if (is(word, "hint")) commandHint();
     else if (is(word, "bk")) output(" Vantrel has no opening book.\n\n");
     else return false;
+    return true;
+}
+
+bool refusedAsUnknownWord(const Words& w) {
+    // With usermove=0 a move comes bare, so only a word that no position makes
+    // a move is refused as a command; any other keeps its Illegal move reply.
+    if (!protocol2Active() || mayBeMoveText(w.w1())) return false;
+    sendFormatted("Error (unknown command): %s\n", w.w1());
+    return true;
+}
+
+bool refusedWithoutVariant(const char* line) {
+    if (!protocol2Active() || !protocolState.variantAwaited) return false;
+    refuseGameWithoutHands(line);
     return true;
 }
 

@@ -2,7 +2,8 @@
 // word xboard may send (the edit block, ".", st, post/nopost, hint, ...),
 // and version 2, negotiated by "protover": the features the engine announces,
 // ping, setboard, playother and usermove, which stay unknown words until an
-// interface asks for version 2.
+// interface asks for version 2, and the refusal of a game that is neither
+// crazyhouse nor bughouse.
 #pragma once
 
 #include "engine/commandwords.h"
@@ -18,6 +19,10 @@ struct ProtocolState {
     // Pings that came while the engine was to move: answered after its move.
     int pendingPings = 0;
     char pingWords[MAX_PENDING_PINGS][PING_WORD_SIZE] = {};
+    // From "new" until "variant crazyhouse" or "variant bughouse": the
+    // interface's game is one without hands, and nothing of it is played.
+    int variantAwaited = 0;
+    int refusalTold = 0;  // the user has been shown why, once a game
 };
 extern ProtocolState protocolState;
 
@@ -30,6 +35,16 @@ void protoverCommand(const Words& w);
 // version 2 once it is negotiated, and every line of an edit block; true when
 // the line was handled here.
 bool executeXboardWord(const Words& w);
+
+// A move while the interface's game is no crazyhouse or bughouse game (see
+// variantAwaited) is refused with the interface's message and an Error line
+// naming line; true when it was.
+bool refusedWithoutVariant(const char* line);
+
+// A line of the command table's last row (a move) whose first word cannot be
+// a move at all: under protocol 2 "Error (unknown command): WORD", and true.
+// In protocol 1 every such line is an illegal move, and false.
+bool refusedAsUnknownWord(const Words& w);
 
 // A ping owes its pong until the engine is no longer to move; called after
 // every command and every pass of the main loop.

@@ -62,6 +62,8 @@ void sendBanner() {
     output("\n");
     output("by the Vantrel developers\n");
     output("https://vantrel.example.org\n");
+    // Someone who started the engine by hand sees it wait in silence otherwise.
+    output("An interface sends xboard (or uci) first; variant crazyhouse starts a game; help lists the commands.\n");
     output("\n");
 }
 

@@ -117,16 +117,25 @@ TEST(Personality, AppliedAtEachNewGameAndNamedInTheHello) {
     EXPECT_EQ(engine.quit(), 0);
 }
 
-TEST(Personality, MissingFileIsStillNamed) {
+// A file that is not there, from the console or the configuration file, is
+// refused and never named in a greeting; a folder of that name is no file.
+TEST(Personality, AFileThatIsNotThereIsRefused) {
     EngineFolders folders;
+    EngineFolders::writeFile(folders.work, CONFIG_FILE_NAME, "personality missing.txt\n");
+    std::filesystem::create_directory(folders.work + "/folder.txt");
     EngineProcess engine(folders);
-    EXPECT_EQ(engine.exchange("personality missing.txt\n"), "found personality\n");
-    EXPECT_EQ(engine.exchange("reset\nforce\n"), " Personality: missing.txt \n");
+    EXPECT_EQ(engine.exchange(""), "Error (personality file not found): missing.txt\n");
+    EXPECT_EQ(engine.exchange("personality no-such-file.txt\npersonality folder.txt\npersonality\n"),
+              "Error (personality file not found): no-such-file.txt\n"
+              "Error (personality file unreadable): folder.txt\n"
+              "Error (personality file not found): \n");
+    EXPECT_EQ(engine.exchange("reset\nforce\n"), " \n");
     EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(Personality, AnEleventhRegistrationIsRefused) {
     EngineFolders folders;
+    for (int i = 0; i <= 10; ++i) EngineFolders::writeFile(folders.work, "p" + std::to_string(i) + ".txt", "");
     EngineProcess engine(folders);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(engine.exchange("personality p" + std::to_string(i) + ".txt\n"), "found personality\n");

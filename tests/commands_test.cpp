@@ -1,6 +1,7 @@
 // The interpreter as the interface sees it: lines in, exact bytes out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -28,6 +29,25 @@ TEST(Startup, PrintsTheTableLineOnceAndThenWaitsForInput) {
     EXPECT_EQ(engine.afterStartup(), "Illegal move: vtsync1\n");
     EXPECT_EQ(engine.quit(), 0);
     EXPECT_EQ(engine.stderrText(), "");
+}
+
+// Someone at the console asks what to type: the same list in either protocol,
+// short lines, and the words a game needs among them.
+TEST(Help, ListsTheCommandsInEitherProtocol) {
+    EngineFolders folders;
+    EngineProcess engine(folders);
+    const std::string list = engine.exchange("help\n");
+    EXPECT_EQ(list.rfind("Commands (", 0), 0u) << list;
+    for (const char* word : {"\n  xboard ", "\n  variant crazyhouse ", "\n  go ", "\n  force ", "\n  setboard FEN ",
+                             "\n  style classic|strong ", "\n  quit ", "\n  help "})
+        EXPECT_NE(list.find(word), std::string::npos) << word;
+    std::size_t longest = 0;
+    for (std::size_t at = 0, end; (end = list.find('\n', at)) != std::string::npos; at = end + 1)
+        longest = std::max(longest, end - at);
+    EXPECT_LE(longest, 79u);
+    engine.exchange("protover 2\n");
+    EXPECT_EQ(engine.exchange("help\n"), list);
+    EXPECT_EQ(engine.quit(), 0);
 }
 
 TEST(Startup, StopsWhenTheTablesCannotBeHad) {

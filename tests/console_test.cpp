@@ -338,7 +338,7 @@ private:
     std::string out_;
 };
 
-const std::string BANNER_END = "https://vantrel.example.org\n\n";
+const std::string BANNER_END = "help lists the commands.\n\n";
 // Start-up ends with the table report, one text of two lines.
 const std::string STARTUP_END = "Created 16777216 byte transposition table and 4194304 byte learn table.\n\n";
 
@@ -359,7 +359,7 @@ TEST(EngineConsole, BannerAndLogOfOutputAndInput) {
         ASSERT_EQ(engine.waitForExit(), 0);
 
         const std::vector<std::string> out = splitLines(engine.stdoutText());
-        ASSERT_GE(out.size(), 15u);
+        ASSERT_GE(out.size(), 16u);
         EXPECT_EQ(out[0], "");
         EXPECT_EQ(out[1], "");
         for (int i = 2; i < 10; ++i) EXPECT_NE(out[i], "") << "picture line " << i;
@@ -367,12 +367,13 @@ TEST(EngineConsole, BannerAndLogOfOutputAndInput) {
         EXPECT_EQ(out[11], std::string("Vantrel ") + VERSION_ID);
         EXPECT_EQ(out[12], "by the Vantrel developers");
         EXPECT_EQ(out[13], "https://vantrel.example.org");
-        EXPECT_EQ(out[14], "");
+        EXPECT_EQ(out[14], "An interface sends xboard (or uci) first; variant crazyhouse starts a game; help lists the commands.");
+        EXPECT_EQ(out[15], "");
 
         // Each output line once with "> ", though some were sent in parts or
         // several in one text, and then the input line.
         std::string expectedLog;
-        for (std::size_t i = 0; i < 15; ++i) expectedLog += "> " + out[i] + "\n";
+        for (std::size_t i = 0; i < 16; ++i) expectedLog += "> " + out[i] + "\n";
         expectedLog += "> " + STARTUP_END.substr(0, STARTUP_END.size() - 1) + "> \n< quit\n";
         EXPECT_EQ(folder.read(LOG_NAME), expectedLog);
     }

@@ -151,11 +151,18 @@ std::string EngineProcess::takeUntil(const std::string& text, int timeoutMs) {
 
 std::string EngineProcess::exchange(const std::string& text) {
     const std::string word = "vtsync" + std::to_string(++barrier_);
-    const std::string reply = "Illegal move: " + word + "\n";
+    // Protocol 1 answers "Illegal move: WORD"; after a handshake the word may
+    // get an Error line instead. Either ends with the word.
+    const std::string end = ": " + word + "\n";
     send(text + word + "\n");
-    std::string got = takeUntil(reply);
-    if (got.size() >= reply.size() && got.compare(got.size() - reply.size(), reply.size(), reply) == 0)
-        got.resize(got.size() - reply.size());
+    std::string got = takeUntil(end);
+    if (got.rfind("<timeout>", 0) == 0) return got;
+    // The reply may follow a line left open ("It is not your move").
+    const std::string illegal = "Illegal move: " + word + "\n";
+    const std::size_t at = got.size() >= illegal.size() && got.compare(got.size() - illegal.size(), illegal.size(), illegal) == 0
+                               ? got.size() - illegal.size()
+                               : got.rfind("Error (", got.size() - end.size());
+    got.resize(at == std::string::npos ? 0 : at);
     return got;
 }
 

@@ -50,8 +50,9 @@ public:
     // Waits for text and returns the output from the last mark up to and
     // including it, moving the mark behind it ("<timeout>..." when it never comes).
     std::string takeUntil(const std::string& text, int timeoutMs = 10000);
-    // Sends text, then a word the engine answers with an Illegal move line,
-    // and returns exactly what the engine wrote in between (empty on timeout).
+    // Sends text, then a word the engine answers with an Illegal move line (or
+    // an Error line after a handshake), and returns exactly what the engine
+    // wrote in between ("<timeout>..." when the answer never comes).
     std::string exchange(const std::string& text);
     // Everything read from standard output and standard error so far.
     const std::string& stdoutText() const { return out_; }

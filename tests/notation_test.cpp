@@ -128,6 +128,16 @@ TEST_P(ParseMoveCases, GivesTheMoveOrRefuses) {
     const Move got = parseMove(GameBoard, c.text);
     if (c.expected == MOVE_END) EXPECT_FALSE(isMove(got)) << std::hex << got;
     else EXPECT_EQ(got, c.expected) << std::hex << got;
+    // What is read as a move anywhere must never be taken for a word.
+    if (isMove(got)) {
+        EXPECT_TRUE(mayBeMoveText(c.text));
+    }
+}
+
+// Words that no position makes a move; protocol 2 answers them as commands.
+TEST(MayBeMoveText, WordsThatCanNeverBeMoves) {
+    for (const char* word : {"", "d", "foo", "Result", "help", "vtsync1", "hello", "e", "N", "O-", "Ne0", "@e4"})
+        EXPECT_FALSE(mayBeMoveText(word)) << word;
 }
 
 INSTANTIATE_TEST_SUITE_P(Notation, ParseMoveCases, ::testing::ValuesIn(PARSE_CASES),
@@ -146,6 +156,9 @@ TEST(ParseMove, ArbitraryBytesGiveNoStrayMove) {
         for (int i = 0; i < length; ++i) text[i] = alphabet[random() % (sizeof alphabet - 1)];
         text[length] = '\0';
         const Move got = parseMove(GameBoard, text.get());
+        if (isMove(got)) {
+            EXPECT_TRUE(mayBeMoveText(text.get())) << text.get();
+        }
         if (!isMove(got) || isMove(parseCoordinateMove(GameBoard, text.get()))) continue;
         EXPECT_TRUE(isLegalMove(GameBoard, got)) << text.get();
     }

@@ -87,9 +87,13 @@ const Reply VERSION2_REPLIES[] = {
     {"usermove e2e4", ""},
     {"usermove e2e5", "Illegal move: e2e5\n"},
     {"e7e5", ""},
-    // Anything that is no word of the protocol is still a move.
-    {"foo", "Illegal move: foo\n"},
-    {"Result 1-0", "Illegal move: Result 1-0\n"},
+    // A word that cannot be a move is an unknown command; a move-like one stays an illegal move.
+    {"foo", "Error (unknown command): foo\n"},
+    {"foo bar", "Error (unknown command): foo\n"},
+    {"Result 1-0", "Error (unknown command): Result\n"},
+    {"e2e5", "Illegal move: e2e5\n"},
+    {"Ke4", "Illegal move: Ke4\n"},
+    {"usermove foo", "Illegal move: foo\n"},
     // "memory 64" has taken effect by now.
     {"protover 2", FEATURES_WITH_64_MB.c_str()},
 };
@@ -110,6 +114,7 @@ const Reply VERSION1_REPLIES[] = {
     {"playother", "Illegal move: playother\n"},
     {"usermove e2e4", "Illegal move: usermove e2e4\n"},
     {"go", ""},  // no game in progress: nothing happens
+    {"foo bar", "Illegal move: foo bar\n"},
     {"nopost", ""},
     {"post", ""},
     {".", ""},
@@ -117,6 +122,9 @@ const Reply VERSION1_REPLIES[] = {
     {"accepted ping", ""},
     {"pause", "Error (unknown command): pause\n"},
     {"option Hash=64", "Error (unknown command): option\n"},
+    // "new" changes nothing, and every variant word starts a crazyhouse game.
+    {"new\nvariant normal\nforce", " \n"},
+    {"e2e4", ""},
     // A whole edit block: the barrier word must not fall inside it.
     {"edit\nPe4\nxz9\n.", "Error (unreadable edit line): xz9\nError (position not set, the block had unreadable lines): edit\n"},
 };
@@ -290,10 +298,69 @@ TEST(Protocol2, GoWithoutAGameSaysSo) {
     EngineFolders folders;
     EngineProcess engine(folders);
     EXPECT_EQ(engine.exchange("protover 2\n"), FEATURES);
-    // As xboard starts a normal-chess match: "new" and no variant.
-    EXPECT_EQ(engine.exchange("new\ngo\n"),
+    EXPECT_EQ(engine.exchange("go\n"),
               "Error (no game in progress: variant crazyhouse or variant bughouse starts one): go\n");
     EXPECT_EQ(engine.quit(), 0);
+}
+
+const std::string TOLD = "tellusererror Vantrel plays only crazyhouse and bughouse\n";
+const std::string REFUSED = "Error (only crazyhouse and bughouse are played): ";
+const std::string NORMAL_FEN = "rnbqkbnr/ppp2ppp/8/3pp3/4P3/2N5/PPPP1PPP/R1BQKBNR w KQkq - 0 3";
+
+struct RefusalCase {
+    const char* name;
+    std::string lines;  // after the handshake
+    std::string expected;
+};
+
+// A game of normal chess, as PyChess and xboard start one: "new" and no
+// variant, or a variant the engine does not play. The user is told once, and
+// each word that would play the game gets its Error line.
+const RefusalCase REFUSALS[] = {
+    {"SetboardMoveAndGo", "new\nforce\nsetboard " + NORMAL_FEN + "\ne4d5\ngo\n",
+     TOLD + REFUSED + "setboard " + NORMAL_FEN + "\n" + REFUSED + "e4d5\n" + REFUSED + "go\n"},
+    {"UsermovePlayotherAnalyze", "new\nusermove e2e4\nplayother\nanalyze\n",
+     TOLD + REFUSED + "usermove e2e4\n" + REFUSED + "playother\n" + REFUSED + "analyze\n"},
+    {"EditBlock", "new\nedit\n#\nKe1\nc\nKe8\n.\n", TOLD + REFUSED + "edit\n"},
+    {"AWordIsNoMove", "new\nfoo\ne2e4\n", "Error (unknown command): foo\n" + TOLD + REFUSED + "e2e4\n"},
+    {"VariantNormal", "new\nvariant normal\nsetboard " + NORMAL_FEN + "\n",
+     TOLD + REFUSED + "variant normal\n" + REFUSED + "setboard " + NORMAL_FEN + "\n"},
+    {"AnyOtherVariantWithoutNew", "variant suicide\ngo\n", TOLD + REFUSED + "variant suicide\n" + REFUSED + "go\n"},
+    // A new game without a variant again: the user is told again.
+    {"EachNewGameIsToldOnce", "new\ngo\nnew\ngo\ngo\n", TOLD + REFUSED + "go\n" + TOLD + REFUSED + "go\n" + REFUSED + "go\n"},
+};
+
+class Protocol2Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Protocol2Refusal, TheEngineTakesNoPartAndAVariantStartsItsOwnGame) {
+    EngineFolders folders;
+    EngineProcess e(folders);
+    EXPECT_EQ(e.exchange("protover 2\ntime 300\notim 300\n"), FEATURES);
+    EXPECT_EQ(e.exchange(GetParam().lines), GetParam().expected);
+    usleep(300000);  // a search under way would have moved by now on three seconds
+    EXPECT_EQ(e.exchange("result 1-0\n"), "");
+    EXPECT_EQ(e.afterStartup().find("\nmove "), std::string::npos) << e.afterStartup();
+    // Crazyhouse from a set position: the capture gives white a pawn to drop.
+    EXPECT_EQ(e.exchange("variant crazyhouse\nforce\nsetboard " + NORMAL_FEN + "\ne4d5\ne5e4\nP@e6\n"), " \n");
+    EXPECT_EQ(e.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(NormalChess, Protocol2Refusal, ::testing::ValuesIn(REFUSALS),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// "new" ends the game the engine was thinking in: no move of it comes.
+TEST(Protocol2, NewMidSearchLeavesTheOldGameUnplayed) {
+    Version2Engine v2;
+    EngineProcess& e = v2.engine;
+    e.send("time 100000\notim 100000\ngo\n");
+    usleep(300000);  // the search is under way; its thinking lines may come before the refusal
+    const std::string reply = e.exchange("new\nsetboard " + NORMAL_FEN + "\n");
+    const std::string refusal = TOLD + REFUSED + "setboard " + NORMAL_FEN + "\n";
+    EXPECT_EQ(reply.find(refusal) + refusal.size(), reply.size()) << reply;
+    usleep(300000);
+    e.exchange("");
+    EXPECT_EQ(e.afterStartup().find("\nmove "), std::string::npos) << e.afterStartup();
+    EXPECT_EQ(e.quit(), 0);
 }
 
 TEST(Protocol2, ExitOutsideAnalysisQuits) {

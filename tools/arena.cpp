@@ -12,6 +12,7 @@
 #include "tools/arena/arenalog.h"
 #include "tools/arena/openings.h"
 #include "tools/arena/referee.h"
+#include "tools/plural.h"
 
 using namespace vantrel::arena;
 
@@ -139,8 +140,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel-arena: cannot write %s: %s\n", logPath.c_str(), std::strerror(errno));
         return 1;
     }
-    std::printf("%s match, %d games at %g+%g s: records in %s, log in %s\n",
-                config.bughouse ? "Bughouse" : "Crazyhouse", config.games, config.baseMs / 1000.0,
+    std::printf("%s match, %d %s at %g+%g s: records in %s, log in %s\n",
+                config.bughouse ? "Bughouse" : "Crazyhouse", config.games, vantrel::plural(config.games, "game", "games"),
+                config.baseMs / 1000.0,
                 config.incrementMs / 1000.0, config.pgnPath.c_str(), logPath.c_str());
     runMatch(config, log, stdout);
     return 0;

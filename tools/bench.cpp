@@ -38,6 +38,7 @@
 #include "search/think.h"
 #include "search/threads.h"
 #include "tools/arguments.h"
+#include "tools/plural.h"
 #include "search/searchcontrol.h"
 
 namespace vantrel {
@@ -351,8 +352,8 @@ int compareWithSjeng(const Options& o) {
     }
     rmdir(directory);
 
-    std::printf("\nSame time for both on every position (sjeng st %d, the engine as long as sjeng took); %d round(s)\n",
-                o.seconds, o.rounds);
+    std::printf("\nSame time for both on every position (sjeng st %d, the engine as long as sjeng took); %d %s\n",
+                o.seconds, o.rounds, plural(o.rounds, "round", "rounds"));
     std::printf("tables: vantrel %d MB transposition (two tables of 16-byte entries); sjeng: %s\n", o.hashMb,
                 tables.empty() ? "not reported" : tables.c_str());
     std::printf("%-10s %12s %12s %8s %17s\n", "position", "vantrel n/s", "sjeng n/s", "ratio", "ratio min-max");
@@ -400,13 +401,14 @@ int threadRates(const Options& o) {
             }
             const double rate = perSecond(total.nodes, total.ms);
             rates[std::size_t(k)].add(rate);
-            std::printf("round %d, %d thread(s): %" PRIu64 " nodes in %.0f ms, %.0f nodes/s\n", round,
-                        o.threads[std::size_t(k)], total.nodes, total.ms, rate);
+            std::printf("round %d, %d %s: %" PRIu64 " nodes in %.0f ms, %.0f nodes/s\n", round,
+                        o.threads[std::size_t(k)], plural(o.threads[std::size_t(k)], "thread", "threads"), total.nodes,
+                        total.ms, rate);
             std::fflush(stdout);
         }
     }
     setSearchThreads(1);
-    std::printf("\nStrong style, %d s a position, %d round(s)\n", o.seconds, o.rounds);
+    std::printf("\nStrong style, %d s a position, %d %s\n", o.seconds, o.rounds, plural(o.rounds, "round", "rounds"));
     std::printf("%-8s %14s %17s %8s %17s\n", "threads", "nodes/s mean", "nodes/s min-max", "ratio", "ratio min-max");
     const Spread& one = rates[0];
     for (int k = 0; k < counts; ++k) {

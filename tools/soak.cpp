@@ -40,6 +40,7 @@
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "tools/plural.h"
 #include "tools/soakengine.h"
 
 namespace vantrel {
@@ -159,11 +160,15 @@ public:
         int number = 0;
         while (millisecondsSince(start_) < 1000LL * options_.seconds) playGame(++number);
         quitBoth();
-        std::printf("soak: %d crazyhouse and %d bughouse games, %ld plies, %d mates, %ld noise lines, "
-                    "%ld take-back or force episodes, %ld hand changes; every move legal, both engines answered "
+        const int games = totals_.games[0] + totals_.games[1];
+        std::printf("soak: %d crazyhouse and %d bughouse %s, %ld %s, %d %s, %ld noise %s, "
+                    "%ld take-back or force %s, %ld hand %s; every move legal, both engines answered "
                     "after every game and quit cleanly\n",
-                    totals_.games[1], totals_.games[0], totals_.plies, totals_.mates, totals_.noiseLines,
-                    totals_.episodes, totals_.holdings);
+                    totals_.games[1], totals_.games[0], plural(games, "game", "games"), totals_.plies,
+                    plural(totals_.plies, "ply", "plies"), totals_.mates, plural(totals_.mates, "mate", "mates"),
+                    totals_.noiseLines, plural(totals_.noiseLines, "line", "lines"), totals_.episodes,
+                    plural(totals_.episodes, "episode", "episodes"), totals_.holdings,
+                    plural(totals_.holdings, "change", "changes"));
         if (!options_.keep) fs::remove_all(root_);
         return 0;
     }
@@ -711,8 +716,8 @@ private:
                 break;
             }
         }
-        std::printf("game %3d %-10s %4d plies, %s\n", number, gameState.crazyhouseMode ? "crazyhouse" : "bughouse",
-                    GameBoard.ply - 1, ending.c_str());
+        std::printf("game %3d %-10s %4d %-5s %s\n", number, gameState.crazyhouseMode ? "crazyhouse" : "bughouse",
+                    GameBoard.ply - 1, plural(GameBoard.ply - 1, "ply,", "plies,"), ending.c_str());
         std::fflush(stdout);
     }
 

@@ -32,6 +32,7 @@
 #include "search/strong/strongeval.h"
 #include "search/strong/strongtune.h"
 #include "tools/arguments.h"
+#include "tools/plural.h"
 
 namespace vantrel {
 namespace {
@@ -134,7 +135,10 @@ bool readGame(Board& b, const std::vector<std::string>& moves, double result, co
 bool readFile(const std::string& name, Board& b, const Options& o, Samples& samples) {
     std::ifstream in(name);
     if (!in) {
-        std::fprintf(stderr, "vantrel-tune: cannot read %s\n", name.c_str());
+        // The shell passes a pattern that matched nothing as it stands.
+        const bool pattern = name.find_first_of("*?[") != std::string::npos;
+        std::fprintf(stderr, "vantrel-tune: cannot read %s%s\n", name.c_str(),
+                     pattern ? " (a pattern that matched no file: no match has left its records there yet)" : "");
         return false;
     }
     std::string line, movetext;
@@ -247,7 +251,8 @@ void printBuckets(const std::vector<Sample>& samples) {
         if (i == 0) std::snprintf(range, sizeof range, "below %+d", LOW + WIDTH);
         else if (i == COUNT - 1) std::snprintf(range, sizeof range, "from %+d", LOW + i * WIDTH);
         else std::snprintf(range, sizeof range, "%+d to %+d", LOW + i * WIDTH, LOW + (i + 1) * WIDTH);
-        std::printf("score %-14s %7d positions, White scored %.3f\n", range, n[i], sum[i] / n[i]);
+        std::printf("score %-14s %7d %-9s White scored %.3f\n", range, n[i], plural(n[i], "position,", "positions,"),
+                    sum[i] / n[i]);
     }
 }
 
@@ -307,8 +312,9 @@ int main(int argc, char** argv) {
         for (const std::string& f : o.files)
             if (!readFile(f, *b, o, samples)) return 1;
     }
-    std::printf("%d games read, %d left out; %zu positions to fit, %zu held out\n", samples.games,
-                samples.skippedGames, samples.fit.size(), samples.held.size());
+    std::printf("%d %s read, %d left out; %zu %s to fit, %zu held out\n", samples.games,
+                plural(samples.games, "game", "games"), samples.skippedGames, samples.fit.size(),
+                plural((long long)samples.fit.size(), "position", "positions"), samples.held.size());
     if (samples.fit.empty()) {
         std::fprintf(stderr, "vantrel-tune: no positions to fit\n");
         return 1;
@@ -333,7 +339,8 @@ int main(int argc, char** argv) {
                 *w.value -= sign * w.step;
             }
         }
-        std::printf("round %d: %d weights changed, error %.6f, held out %.6f\n", round, changed, error,
+        std::printf("round %d: %d %s changed, error %.6f, held out %.6f\n", round, changed,
+                    plural(changed, "weight", "weights"), error,
                     meanError(samples.held, k));
         std::fflush(stdout);
         if (changed == 0) break;

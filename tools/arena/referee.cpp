@@ -24,6 +24,7 @@
 #include "position/setup.h"
 #include "tools/arena/engineprocess.h"
 #include "tools/arena/movetext.h"
+#include "tools/plural.h"
 
 namespace vantrel::arena {
 
@@ -893,16 +894,19 @@ MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* repor
         const std::size_t n = config.engines.size();
         auto name = [&](std::size_t i) { return config.engines[i].name; };
         if (config.bughouse)
-            std::fprintf(report, "Score after %d games: %s+%s %.1f - %s+%s %.1f\n", summary.games, name(0).c_str(),
-                         name(1).c_str(), summary.points[0], name(2).c_str(), name(3).c_str(), summary.points[2]);
+            std::fprintf(report, "Score after %d %s: %s+%s %.1f - %s+%s %.1f\n", summary.games,
+                         plural(summary.games, "game", "games"), name(0).c_str(), name(1).c_str(), summary.points[0], name(2).c_str(), name(3).c_str(), summary.points[2]);
         else if (n == 2)
-            std::fprintf(report, "Score after %d games: %s %.1f - %s %.1f\n", summary.games, name(0).c_str(),
-                         summary.points[0], name(1).c_str(), summary.points[1]);
+            std::fprintf(report, "Score after %d %s: %s %.1f - %s %.1f\n", summary.games,
+                         plural(summary.games, "game", "games"), name(0).c_str(), summary.points[0], name(1).c_str(), summary.points[1]);
         for (std::size_t i = 0; i < n; ++i) {
             const ProtocolFaults& f = summary.faults[i];
             if (f.rejectedLegalMoves + f.errorLines + f.illegalMoves + f.timeForfeits + f.crashes == 0) continue;
-            std::fprintf(report, "Faults of %s: %d illegal moves, %d time forfeits, %d crashes, %d legal moves refused, %d error lines\n",
-                         name(i).c_str(), f.illegalMoves, f.timeForfeits, f.crashes, f.rejectedLegalMoves, f.errorLines);
+            std::fprintf(report, "Faults of %s: %d illegal %s, %d time %s, %d %s, %d legal %s refused, %d error %s\n",
+                         name(i).c_str(), f.illegalMoves, plural(f.illegalMoves, "move", "moves"), f.timeForfeits,
+                         plural(f.timeForfeits, "forfeit", "forfeits"), f.crashes, plural(f.crashes, "crash", "crashes"),
+                         f.rejectedLegalMoves, plural(f.rejectedLegalMoves, "move", "moves"), f.errorLines,
+                         plural(f.errorLines, "line", "lines"));
         }
     }
     return summary;

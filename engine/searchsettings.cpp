@@ -75,6 +75,12 @@ void commandMemory(const Words& w) {
     if (const char* reason = askForMemory(w.w2())) refuse(reason, w);
 }
 
+int settingThreads() { return pendingThreads != 0 ? pendingThreads : searchThreads(); }
+
+int settingMemoryMb() {
+    return pendingMemoryMb != 0 ? pendingMemoryMb : int(tt.hashEntries * 2 * sizeof(HashEntry) >> 20);
+}
+
 void applySearchSettings() {
     if (pendingThreads != 0) {
         const int wanted = pendingThreads;

@@ -20,6 +20,10 @@ const char* askForMemory(const char* text);  // megabytes
 void commandCores(const Words& w);   // cores N and threads N
 void commandMemory(const Words& w);  // memory N, in megabytes
 
+// What the searches will use: the value asked for last, even before it takes effect.
+int settingThreads();
+int settingMemoryMb();
+
 // Main thread, between searches: carries out what the commands asked for.
 void applySearchSettings();
 

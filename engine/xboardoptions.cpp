@@ -7,7 +7,6 @@
 #include "engine/commands.h"
 #include "engine/searchsettings.h"
 #include "search/enginecalls.h"
-#include "search/hashtables.h"
 #include "search/threads.h"
 
 namespace vantrel {
@@ -46,10 +45,10 @@ void sendXboardOptionFeatures() {
     std::snprintf(line, sizeof line, "feature option=\"Style -combo %sclassic /// %sstrong\"\n", strong ? "" : "*",
                   strong ? "*" : "");
     output(line);
-    const unsigned long long tableMb = tt.hashEntries * 2 * sizeof(HashEntry) >> 20;
-    std::snprintf(line, sizeof line, "feature option=\"Hash -spin %llu 1 %d\"\n", tableMb, MAX_MEMORY_MB);
+    // The values asked for, which the next search uses, whether or not one has run since.
+    std::snprintf(line, sizeof line, "feature option=\"Hash -spin %d 1 %d\"\n", settingMemoryMb(), MAX_MEMORY_MB);
     output(line);
-    std::snprintf(line, sizeof line, "feature option=\"Threads -spin %d 1 %d\"\n", searchThreads(), MAX_SEARCH_THREADS);
+    std::snprintf(line, sizeof line, "feature option=\"Threads -spin %d 1 %d\"\n", settingThreads(), MAX_SEARCH_THREADS);
     output(line);
     std::snprintf(line, sizeof line, "feature option=\"Ponder -check %d\"\n", gameState.ponderEnabled ? 1 : 0);
     output(line);

@@ -94,7 +94,7 @@ const Reply VERSION2_REPLIES[] = {
     {"e2e5", "Illegal move: e2e5\n"},
     {"Ke4", "Illegal move: Ke4\n"},
     {"usermove foo", "Illegal move: foo\n"},
-    // "memory 64" has taken effect by now.
+    // The table size asked for by "memory 64".
     {"protover 2", FEATURES_WITH_64_MB.c_str()},
 };
 

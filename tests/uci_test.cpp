@@ -163,8 +163,12 @@ TEST(UciLoop, TheFirstLineChoosesTheProtocol) {
     EXPECT_EQ(engine.quit(), 0);
 
     // After any other first line, the word is no command of xboard's.
+    // (The game-end notices xboard mode sends may come before or after.)
     EngineProcess xboard(folders);
-    EXPECT_EQ(xboard.exchange("xboard\nuci\n"), "Illegal move: uci\n");
+    xboard.exchange("xboard\n");
+    const std::string reply = xboard.exchange("uci\n");
+    EXPECT_NE(reply.find("Illegal move: uci\n"), std::string::npos) << reply;
+    EXPECT_EQ(reply.find("uciok"), std::string::npos) << reply;
     EXPECT_EQ(xboard.quit(), 0);
 }
 

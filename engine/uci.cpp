@@ -317,7 +317,7 @@ void startUci() {
     // The xboard thinking lines would only confuse a UCI interface.
     interfaceOptions.postThinking = 0;
     gameState.xboardMode = 0;
-    // No specified behaviour depends on the style here, so the stronger one it is.
+    // Nothing a UCI interface relies on depends on the style, so the stronger one it is.
     gameState.strongStyle = 1;
     gameState.crazyhouseMode = 1;
     gameState.gameInProgress = 1;

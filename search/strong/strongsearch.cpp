@@ -227,6 +227,18 @@ void pollFrom(SearchWorker& w) {
     if ((w.counters.nodeCount & 1023) == 0) w.publishedNodes.store(w.counters.nodeCount, std::memory_order_relaxed);
 }
 
+// What every node does on entry: the poll, the counters, an empty variation
+// and the key for the repetition test; false once the search is stopped.
+bool enterNode(SearchWorker& w, int height) {
+    pollFrom(w);
+    ++w.counters.nodeCount;
+    if (height > w.counters.selDepth) w.counters.selDepth = height;
+    w.stacks.pvLength[height] = 0;
+    if (w.stopped()) return false;
+    w.strong.keyStack[height] = w.board.hashKey;
+    return true;
+}
+
 }  // namespace
 
 void clearStrongHistory() { clearStrongHistory(strongHistory); }
@@ -268,12 +280,7 @@ bool isRepetition(const SearchWorker& w, int height) {
 
 int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
     Board& b = w.board;
-    pollFrom(w);
-    ++w.counters.nodeCount;
-    if (height > w.counters.selDepth) w.counters.selDepth = height;
-    w.stacks.pvLength[height] = 0;
-    if (w.stopped()) return 0;
-    w.strong.keyStack[height] = b.hashKey;
+    if (!enterNode(w, height)) return 0;
     const bool evading = inCheck(b, b.sideToMove) != 0;
     if (height >= HEIGHT_LIMIT) return evaluate(b);
 
@@ -350,12 +357,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
 int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bool allowNull) {
     Board& b = w.board;
     if (depth <= 0) return strongQuiesce(w, alpha, beta, height, 0);
-    pollFrom(w);
-    ++w.counters.nodeCount;
-    if (height > w.counters.selDepth) w.counters.selDepth = height;
-    w.stacks.pvLength[height] = 0;
-    if (w.stopped()) return 0;
-    w.strong.keyStack[height] = b.hashKey;
+    if (!enterNode(w, height)) return 0;
     if (isRepetition(w, height)) return 0;
     if (height >= HEIGHT_LIMIT) return evaluate(b);
 

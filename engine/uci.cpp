@@ -167,11 +167,13 @@ void applyLimits(const GoRequest& go, bool untimed) {
     Board& b = GameBoard;
     const Color us = b.sideToMove;
     setEngineColor(b, us);
-    const bool clockGiven = go.clockMs[us] >= 0;
-    for (Color c : {WHITE, BLACK}) {
-        const long long ms = go.clockMs[c] >= 0 ? go.clockMs[c] : (clockGiven ? go.clockMs[us] : UNKNOWN_CLOCK_MS);
-        setClock(b, c, clampedInt(ms));
-    }
+    // A clock given for one side only stands for both.
+    const Color them = otherColor(us);
+    const long long mine = go.clockMs[us] >= 0 ? go.clockMs[us] : go.clockMs[them];
+    const long long theirs = go.clockMs[them] >= 0 ? go.clockMs[them] : mine;
+    const bool clockGiven = mine >= 0;
+    setClock(b, us, clampedInt(clockGiven ? mine : UNKNOWN_CLOCK_MS));
+    setClock(b, them, clampedInt(clockGiven ? theirs : UNKNOWN_CLOCK_MS));
     clockState.clockKnown = clockGiven && !untimed ? 1 : 0;
     clockState.clockAfterOwnMoveKnown = 0;
     clockState.incrementMs = clampedInt(go.incrementMs[us]);

@@ -318,6 +318,9 @@ TEST(UciSearch, MoveTimeAndTheClocksCap) {
     EXPECT_TRUE(u.engine.waitFor(" currmove ", 15000));
     u.engine.send("stop\n");
     u.searchOutput(best);
+    // Only the opponent's clock: it stands for the engine's too.
+    u.engine.send("position startpos\ngo btime 3000\n");
+    EXPECT_LE(timeOf(lastInfo(u.searchOutput(best))), 1500);
     // A tenth of what lies above the reserve: 170 ms of the 2 s.
     u.engine.send("position startpos moves e2e4\ngo wtime 100000 btime 2000 movestogo 1\n");
     const int capped = timeOf(lastInfo(u.searchOutput(best)));

@@ -10,6 +10,7 @@
 #include "board/enginestate.h"
 #include "board/tables.h"
 #include "position/legal.h"
+#include "position/makeunmake.h"
 #include "position/params.h"
 
 namespace vantrel {
@@ -149,7 +150,7 @@ int kingDangerBySquares(const Board& b, Color king) {
 int bughouseHoldingsBonus(const Board& b) {
     // A sitting or released partner changes what will arrive, so the lack of
     // a kind in hand says nothing then.
-    if (gameState.crazyhouseMode || partnerState.partnerSitting || partnerState.partnerSaidGo) return 0;
+    if (usesCrazyhouseRules(b) || partnerState.partnerSitting || partnerState.partnerSaidGo) return 0;
     int bonus = 0;
     for (PieceType t : {ROOK, KNIGHT, PAWN}) {
         if (b.holdings[BLACK][t] == 0) bonus += evalParams.pieceValues[t];

@@ -3,11 +3,11 @@
 #include <cassert>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/legality.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "position/exchange.h"
+#include "position/makeunmake.h"
 
 namespace vantrel {
 
@@ -152,7 +152,7 @@ int isCheckmate(Board& b) {
     if (inCheck(b, b.sideToMove) == 0) return 0;
     Move probeList[MOVE_LIST_CAPACITY];
     if (legalMoves(b, probeList) != 0) return 0;
-    return checkIsUnblockable(b) || gameState.crazyhouseMode ? 1 : 0;
+    return checkIsUnblockable(b) || usesCrazyhouseRules(b) ? 1 : 0;
 }
 
 }  // namespace vantrel

@@ -5,6 +5,7 @@
 
 #include "board/enginestate.h"
 #include "position/eval.h"
+#include "position/makeunmake.h"
 #include "position/legal.h"
 #include "position/params.h"
 #include "position/setup.h"
@@ -121,10 +122,10 @@ TEST_F(Eval, BughouseTermCountsKindsMissingFromEachHand) {
     EXPECT_EQ(bughouseHoldingsBonus(board), -200 + 192);
 
     const int withTerm = eval(board);
-    gameState.crazyhouseMode = 1;
+    useCrazyhouseRules(board);
     EXPECT_EQ(bughouseHoldingsBonus(board), 0);
     EXPECT_EQ(withTerm - eval(board), -8);
-    gameState.crazyhouseMode = 0;
+    useBughouseRules(board);
     partnerState.partnerSitting = 1;
     EXPECT_EQ(bughouseHoldingsBonus(board), 0);
     partnerState.partnerSitting = 0;

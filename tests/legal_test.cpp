@@ -134,16 +134,12 @@ struct MateCase {
 };
 std::ostream& operator<<(std::ostream& os, const MateCase& c) { return os << c.name; }
 
-class Checkmate : public ::testing::TestWithParam<MateCase> {
-protected:
-    void TearDown() override { gameState.crazyhouseMode = 1; }
-};
+class Checkmate : public ::testing::TestWithParam<MateCase> {};
 
 TEST_P(Checkmate, FollowsTheVariantRule) {
     const MateCase& c = GetParam();
     setupPosition(GameBoard, c.pieces, c.side, c.crazyhouse);
     if (c.inHand != EMPTY) setHoldingCount(GameBoard, c.side, c.inHand, 1);
-    gameState.crazyhouseMode = c.crazyhouse;
     EXPECT_EQ(isCheckmate(GameBoard), c.expected);
 }
 

@@ -292,7 +292,9 @@ TEST(UciSearch, NodeAndDepthLimits) {
         const std::uint64_t nodes = nodesOf(lastInfo(u.searchOutput(best)));
         EXPECT_GE(nodes, 30000u) << style;
         EXPECT_LT(nodes, 32000u) << style;
-        u.engine.send("position startpos moves e2e4\ngo depth 4\n");
+        // A new game empties the table: a root entry of the last search would
+        // otherwise be played at its own depth (the classic style's draws vary).
+        u.engine.send("ucinewgame\nposition startpos moves e2e4\ngo depth 4\n");
         const std::string info = lastInfo(u.searchOutput(best));
         EXPECT_EQ(info.substr(0, 13), "info depth 4 ") << style << " " << info;
         EXPECT_EQ(u.engine.quit(), 0);

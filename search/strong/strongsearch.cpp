@@ -450,7 +450,10 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             score = -strongSearch(w, -beta, -alpha, newDepth, height + 1, true);
         } else {
             int r = 0;
-            if (depth >= LMR_MIN_DEPTH && legal > LMR_MIN_MOVES && quiet && !givesCheck && !evading && !special) {
+            // A check is reduced too once it comes this late outside the principal line:
+            // with a full hand nearly every node has many checking drops.
+            const bool reducible = !givesCheck || (!pvNode && legal > LATE_CHECK_MOVES);
+            if (depth >= LMR_MIN_DEPTH && legal > LMR_MIN_MOVES && quiet && reducible && !evading && !special) {
                 r = lmrTable.r[std::min(depth, 63)][std::min(legal, 63)];
                 if (pvNode) --r;
                 r -= historyOf(w.strongHistory, stm, m) / 6000;

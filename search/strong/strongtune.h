@@ -104,6 +104,9 @@ inline constexpr int LMP_DEPTH = 6;                // late-move pruning up to th
 inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE + depth * depth, first guess
 inline constexpr int LMR_MIN_DEPTH = 3;            // first guess
 inline constexpr int LMR_MIN_MOVES = 3;            // moves searched before reductions start, first guess
+// Legal moves before a quiet check off the principal line may be reduced as
+// well. 6 against none, 400 games at 0:10: 55.5% +- 4.9% (see the commit).
+inline constexpr int LATE_CHECK_MOVES = 2 * LMR_MIN_MOVES;
 // Reduction = log(depth) * log(moves) / divisor. Self-play, 1.6 against 2.0:
 // 56.0% +- 9.7 and 59.5% +- 9.6 in two runs of 100 games, together 115-1-84,
 // 57.8% +- 6.8 in 200 games (+54 Elo); 1.6 stays.

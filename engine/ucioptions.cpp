@@ -1,8 +1,8 @@
 #include "engine/ucioptions.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "board/enginestate.h"
 #include "engine/searchsettings.h"
@@ -17,12 +17,8 @@ namespace {
 bool bughouse = false;
 bool ponderOption = true;
 
-// Option names are matched as UCI asks, without regard to case.
-bool sameWords(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b)
-        if (std::tolower((unsigned char)*a) != std::tolower((unsigned char)*b)) return false;
-    return *a == *b;
-}
+// Option names and values are matched as UCI asks, without regard to case.
+bool sameWords(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
 const char* setVariant(const char* value) {
     if (sameWords(value, "crazyhouse")) bughouse = false;

@@ -121,9 +121,6 @@ struct Board {
 };
 static_assert(std::is_trivially_copyable_v<Board>);  // so copyBoard is one assignment
 
-// The two positions of the engine; each is about 370 KB and lives only here.
-extern Board GameBoard;    // the game as played
-
 inline int make(Board& b, Move m) { return b.makeMove(b, m); }
 inline void unmake(Board& b) { b.unmakeMove(b); }
 

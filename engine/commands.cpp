@@ -7,7 +7,7 @@
 #include <cstring>
 #include <utility>
 
-#include "board/enginestate.h"
+#include "board/version.h"
 #include "engine/commandwords.h"
 #include "engine/console.h"
 #include "engine/gamerecord.h"
@@ -19,14 +19,14 @@
 #include "engine/searchsettings.h"
 #include "engine/uci.h"
 #include "engine/usage.h"
-#include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
 #include "search/bughouseclock.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
-#include "search/strong/strongroot.h"
 #include "search/searchcontrol.h"
+#include "search/strong/strongroot.h"
 
 namespace vantrel {
 
@@ -361,7 +361,7 @@ void startNewGame(const char* variantWord) {
         output(" \n");
     }
     interruptSearch();
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     startMoveClock(GameBoard);
     forgetPartnerTells();
     strong::startStrongGame();

@@ -13,17 +13,17 @@
 #include <thread>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "board/types.h"
+#include "board/version.h"
 #include "engine/commands.h"
 #include "engine/inputring.h"
 #include "engine/uci.h"
-#include "board/version.h"
 #include "search/bughouseclock.h"
-#include "search/root.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
-#include "search/threads.h"
+#include "search/root.h"
 #include "search/searchcontrol.h"
+#include "search/threads.h"
 
 namespace vantrel {
 

@@ -1,11 +1,11 @@
 #include "engine/gamerecord.h"
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "engine/console.h"
 #include "engine/notation.h"
 #include "position/hashkeys.h"
 #include "position/legal.h"
+#include "search/gamestate.h"
 #include "search/searchcontrol.h"
 
 namespace vantrel {

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "board/enginestate.h"
 #include "engine/gamerecord.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 
 namespace vantrel {

@@ -9,12 +9,12 @@
 #include <memory>
 #include <new>
 
-#include "board/enginestate.h"
 #include "board/random.h"
 #include "board/types.h"
 #include "engine/commandfiles.h"
 #include "engine/console.h"
 #include "position/params.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/searchcontrol.h"
 

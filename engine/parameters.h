@@ -3,12 +3,12 @@
 // and the personality files that re-draw them at each new game.
 #pragma once
 
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 #include "search/searchcontrol.h"
 
 namespace vantrel {
 
-// SearchParams and searchParams: board/enginestate.h.
+// SearchParams and searchParams: search/searchcontrol.h.
 
 // Start values and four draws from the engine's generator (nullreduct,
 // nkfactor, bcfactor, defactor, in that order), so it moves the generator on.

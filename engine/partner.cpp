@@ -6,10 +6,10 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "board/enginestate.h"
 #include "engine/commands.h"
 #include "engine/console.h"
 #include "engine/notation.h"
+#include "search/gamestate.h"
 #include "search/searchcontrol.h"
 
 namespace vantrel {

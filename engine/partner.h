@@ -3,7 +3,7 @@
 #pragma once
 
 #include "search/enginecalls.h"
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 
 namespace vantrel {
 
@@ -25,6 +25,6 @@ void partnerHelp(const char* topic);
 // partnerTell: board/enginecalls.h.
 // A new game or a new partner: nothing has been told yet.
 void forgetPartnerTells();
-// PartnerNews: board/enginestate.h.
+// PartnerNews: search/gamestate.h.
 
 }  // namespace vantrel

@@ -5,21 +5,21 @@
 #include <cstring>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
+#include "board/version.h"
 #include "engine/commands.h"
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
 #include "engine/xboardoptions.h"
-#include "board/version.h"
 #include "position/fen.h"
 #include "position/legal.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/think.h"
 #include "search/timecap.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 

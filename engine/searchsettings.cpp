@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "board/enginestate.h"
 #include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/threads.h"
 

@@ -8,27 +8,27 @@
 #include <ctime>
 #include <string>
 
-#include "board/enginestate.h"
 #include "board/random.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "board/version.h"
 #include "engine/commandfiles.h"
 #include "engine/commands.h"
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
-#include "engine/searchsettings.h"
-#include "engine/uci.h"
 #include "engine/partner.h"
 #include "engine/protocol2.h"
-#include "board/version.h"
+#include "engine/searchsettings.h"
+#include "engine/uci.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/root.h"
-#include "search/think.h"
 #include "search/searchcontrol.h"
+#include "search/think.h"
 
 namespace vantrel {
 
@@ -118,7 +118,7 @@ void initialize() {
     gameState.gameInProgress = 0;
     partnerState.hasPartner = 0;
     gameState.ponderEnabled = 1;
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     useCrazyhouseRules(GameBoard);
     gameState.crazyhouseMode = 1;
     // Without tables the search cannot run, so there is no point going on.

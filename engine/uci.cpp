@@ -9,7 +9,6 @@
 #include <strings.h>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/version.h"
 #include "engine/console.h"
 #include "engine/gamerecord.h"
@@ -19,6 +18,7 @@
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/searchcontrol.h"

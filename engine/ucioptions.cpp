@@ -4,9 +4,9 @@
 #include <cstring>
 #include <strings.h>
 
-#include "board/enginestate.h"
 #include "engine/searchsettings.h"
 #include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/threads.h"
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/enginestate.h"
 #include "engine/commands.h"
 #include "engine/searchsettings.h"
 #include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/threads.h"
 
 namespace vantrel {

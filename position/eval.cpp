@@ -7,7 +7,6 @@
 #endif
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -147,10 +146,10 @@ int kingDangerBySquares(const Board& b, Color king) {
     return total > defence ? evalParams.nkfactor * (total - defence) : 0;
 }
 
-int bughouseHoldingsBonus(const Board& b) {
+int bughouseHoldingsBonus(const Board& b, PartnerFeed feed) {
     // A sitting or released partner changes what will arrive, so the lack of
     // a kind in hand says nothing then.
-    if (usesCrazyhouseRules(b) || partnerState.partnerSitting || partnerState.partnerSaidGo) return 0;
+    if (usesCrazyhouseRules(b) || feed == PartnerFeed::Changed) return 0;
     int bonus = 0;
     for (PieceType t : {ROOK, KNIGHT, PAWN}) {
         if (b.holdings[BLACK][t] == 0) bonus += evalParams.pieceValues[t];
@@ -159,10 +158,10 @@ int bughouseHoldingsBonus(const Board& b) {
     return bonus;
 }
 
-int eval(const Board& b) {
+int eval(const Board& b, PartnerFeed feed) {
     const EvalTerms t = evalTerms(b);
     const int white =
-        t.control + t.material + t.placement + t.whiteKing + t.blackKing + bughouseHoldingsBonus(b);
+        t.control + t.material + t.placement + t.whiteKing + t.blackKing + bughouseHoldingsBonus(b, feed);
     return b.sideToMove == WHITE ? white : -white;
 }
 

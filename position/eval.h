@@ -10,8 +10,13 @@
 
 namespace vantrel {
 
+// What the bughouse holdings term may assume of the pieces to come: the
+// partner's word (sitting, or released with "go") changes it. The caller,
+// which knows the partner, says which.
+enum class PartnerFeed { Expected, Changed };
+
 // Score for the side to move.
-int eval(const Board& b);
+int eval(const Board& b, PartnerFeed feed);
 
 // The terms, each from white's view unless a colour is given.
 int boardControl(const Board& b);
@@ -21,7 +26,7 @@ int kingDanger(const Board& b, Color king);
 int boardControlBySquares(const Board& b);
 int kingDangerBySquares(const Board& b, Color king);
 int holdingsPressure(const Board& b, Color holder);
-int bughouseHoldingsBonus(const Board& b);
+int bughouseHoldingsBonus(const Board& b, PartnerFeed feed);
 
 // Room for the longest breakdown: five signed 32-bit numbers and the labels.
 inline constexpr std::size_t EVAL_BREAKDOWN_SIZE = 96;

@@ -5,8 +5,6 @@
 
 #include "board/attacks.h"
 #include "board/clock.h"
-#include "board/enginestate.h"
-#include "board/history.h"
 #include "position/hashkeys.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
@@ -61,25 +59,13 @@ void setSideToMove(Board& b, Color c) {
 }
 
 void setupInitialPosition(Board& b) {
-    resetHistory();
-    partnerState.partnerSaidGo = 0;
-    partnerState.askedPartnerToSit = 0;
-    partnerState.sitAnnounced = 0;
-    partnerState.partnerSitting = 0;
-    searchTotals.totalNodes = 0;
-    searchTotals.totalQuiesces = 0;
-    searchTotals.totalThinkMs = 0;
-    searchTotals.learnHorizon = 0;
     b.ply = 1;
     b.sideToMove = WHITE;
     b.placement = 0;
-    searchTotals.hashAge = (searchTotals.hashAge + 1) % 8;
     b.engineColor = BLACK;
     std::memset(b.castleRights, 1, sizeof b.castleRights);
     b.epSquare = NO_EP;
     b.clockMs[WHITE] = b.clockMs[BLACK] = 60000;
-    gameState.forceMode = 0;
-    partnerState.sitting = 0;
     b.promoted = 0;
     initialBitboards(b);
     for (Color c : {WHITE, BLACK})

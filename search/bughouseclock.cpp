@@ -4,7 +4,7 @@
 
 #include "board/clock.h"
 #include "search/enginecalls.h"
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 #include "search/searchcontrol.h"
 
 namespace vantrel {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "search/enginecalls.h"
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 
 namespace vantrel {
 

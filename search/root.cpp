@@ -9,20 +9,20 @@
 
 #include "board/attacks.h"
 #include "board/clock.h"
-#include "search/enginecalls.h"
-#include "board/enginestate.h"
 #include "board/movesort.h"
 #include "board/random.h"
 #include "position/eval.h"
 #include "position/legal.h"
 #include "search/bughouseclock.h"
+#include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/idle.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/timecap.h"
 #include "search/ucireport.h"
 #include "search/worker.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 

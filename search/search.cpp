@@ -3,19 +3,19 @@
 #include <algorithm>
 
 #include "board/attacks.h"
-#include "search/enginecalls.h"
-#include "board/enginestate.h"
 #include "board/history.h"
 #include "board/movegen.h"
 #include "position/eval.h"
 #include "position/exchange.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
+#include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/movecheck.h"
 #include "search/quiesce.h"
-#include "search/worker.h"
 #include "search/searchcontrol.h"
+#include "search/worker.h"
 
 namespace vantrel {
 
@@ -191,7 +191,7 @@ void fullWidthNode(Node& node, int depth, int step, Move hashMove, int noNull, i
 // Returns true when the stand pat refuted the node.
 bool shallowNode(Node& node, int depth, int step, Move hashMove, int noNull, int origAlpha, int origBeta) {
     if (noNull == 1 || standPatAllowed(node.w.board)) {
-        node.best = eval(node.w.board);
+        node.best = eval(node.w.board, partnerFeed());
         if (node.best > node.alpha) node.alpha = node.best;
         if (node.best >= node.beta) {
             store(node.w, depth, MOVE_END, node.best, origAlpha, origBeta);
@@ -266,7 +266,7 @@ int search(SearchWorker& w, int alpha, int beta, int depth, int height, int noNu
 
     if (inCheck(b, stm)) {
         // A chain of checks can outrun the stacks; the last rows end it.
-        if (height >= MAX_HEIGHT - 1) return eval(b);
+        if (height >= MAX_HEIGHT - 1) return eval(b, partnerFeed());
         checkNode(node, depth, step, hashMove);
     } else {
         b.inCheckAt[b.ply] = 0;

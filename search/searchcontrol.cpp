@@ -1,7 +1,7 @@
 #include "search/searchcontrol.h"
 
-#include "board/enginestate.h"
 #include "search/bughouseclock.h"
+#include "search/gamestate.h"
 #include "search/root.h"
 #include "search/threads.h"
 #include "search/worker.h"

@@ -4,22 +4,22 @@
 #include <cstring>
 #include <utility>
 
-#include "search/enginecalls.h"
-#include "board/enginestate.h"
 #include "board/history.h"
 #include "position/legal.h"
 #include "position/setup.h"
 #include "search/bughouseclock.h"
+#include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/idle.h"
 #include "search/partnerverdict.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
 #include "search/threads.h"
 #include "search/timecap.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 #include "search/searchcontrol.h"
 
 namespace vantrel {

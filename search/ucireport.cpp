@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/search.h"

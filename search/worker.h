@@ -13,12 +13,12 @@
 
 #include <atomic>
 
-#include "board/enginestate.h"
 #include "board/history.h"
+#include "search/gamestate.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "search/strong/strongstate.h"
 #include "search/searchcontrol.h"
+#include "search/strong/strongstate.h"
 
 namespace vantrel {
 

@@ -3,11 +3,11 @@
 #include <cctype>
 #include <sstream>
 
-#include "board/enginestate.h"
 #include "engine/notation.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 
 namespace vantrel {
 
@@ -81,7 +81,7 @@ bool setHoldingsFromBrackets(Board& b, const std::string& text) {
 }
 
 bool setupPerftPosition(const PerftCase& c, std::string& error) {
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     if (c.crazyhouse) useCrazyhouseRules(GameBoard);
     else useBughouseRules(GameBoard);
     gameState.crazyhouseMode = c.crazyhouse ? 1 : 0;

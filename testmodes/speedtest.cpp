@@ -12,6 +12,7 @@
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
 #include "position/eval.h"
+#include "search/gamestate.h"
 #include "testmodes/bgpn.h"
 
 namespace vantrel {
@@ -88,11 +89,11 @@ int timeEval(int n) {
     for (int pass = 0; pass < PASSES; ++pass) {
         for (int i = 0; i < n; ++i) {
             GameBoard.unmakeMove(GameBoard);
-            sum += eval(GameBoard);
+            sum += eval(GameBoard, partnerFeed());
         }
         for (int i = 0; i < n; ++i) {
             GameBoard.makeMove(GameBoard, storedGame[i]);
-            sum += eval(GameBoard);
+            sum += eval(GameBoard, partnerFeed());
         }
     }
     resultSink = sum;

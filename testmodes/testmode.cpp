@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "board/enginestate.h"
 #include "board/types.h"
 #include "engine/console.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
 #include "position/legal.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/search.h"
 #include "search/think.h"

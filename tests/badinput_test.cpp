@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "board/enginestate.h"
 #include "board/types.h"
+#include "board/version.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
-#include "board/version.h"
 #include "position/legal.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tests/boardfixture.h"
 #include "tests/engineprocess.h"
 #include "tests/rownames.h"

@@ -5,12 +5,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "position/hashkeys.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 
 namespace vantrel {
 
@@ -43,7 +43,7 @@ PieceType pieceFromLetter(char c) {
 
 void startTestGame(bool crazyhouse) {
     buildOnce();
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     if (crazyhouse) useCrazyhouseRules(GameBoard);
     else useBughouseRules(GameBoard);
     gameState.crazyhouseMode = crazyhouse ? 1 : 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "board/types.h"
+#include "search/gamestate.h"
 
 namespace vantrel {
 

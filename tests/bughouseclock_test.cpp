@@ -5,11 +5,11 @@
 #include <string>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "search/bughouseclock.h"
+#include "search/gamestate.h"
 #include "search/partnerverdict.h"
-#include "tests/searchfixture.h"
 #include "search/searchcontrol.h"
+#include "tests/searchfixture.h"
 
 namespace vantrel {
 namespace {

@@ -5,15 +5,15 @@
 #include <algorithm>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "engine/commands.h"
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
+#include "search/gamestate.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/timecap.h"
 #include "tests/searchfixture.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

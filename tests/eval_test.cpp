@@ -3,12 +3,12 @@
 #include <random>
 #include <string>
 
-#include "board/enginestate.h"
 #include "position/eval.h"
-#include "position/makeunmake.h"
 #include "position/legal.h"
+#include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tests/boardfixture.h"
 
 namespace vantrel {
@@ -40,7 +40,7 @@ TEST_F(Eval, StartPositionIsLevelForEitherSideToMove) {
         startTestGame(crazyhouse);
         for (Color side : {WHITE, BLACK}) {
             setSideToMove(GameBoard, side);
-            EXPECT_EQ(eval(GameBoard), 0) << crazyhouse << side;
+            EXPECT_EQ(eval(GameBoard, partnerFeed()), 0) << crazyhouse << side;
             EXPECT_EQ(kingDanger(GameBoard, WHITE), 0);
             EXPECT_EQ(kingDanger(GameBoard, BLACK), 0);
             EXPECT_EQ(boardControl(GameBoard), 0);
@@ -114,29 +114,32 @@ TEST_F(Eval, HoldingsPressureStepsEveryEightyAndStopsAtTwelve) {
 
 TEST_F(Eval, BughouseTermCountsKindsMissingFromEachHand) {
     setupPosition(board, "wKe1 bKe8", WHITE, false);
-    EXPECT_EQ(bughouseHoldingsBonus(board), 0);  // both hands lack everything
+    EXPECT_EQ(bughouseHoldingsBonus(board, partnerFeed()), 0);  // both hands lack everything
     setHoldingCount(board, BLACK, ROOK, 1);
-    EXPECT_EQ(bughouseHoldingsBonus(board), -200);
+    EXPECT_EQ(bughouseHoldingsBonus(board, partnerFeed()), -200);
     setHoldingCount(board, WHITE, KNIGHT, 1);
     setHoldingCount(board, WHITE, BISHOP, 1);  // bishops never count
-    EXPECT_EQ(bughouseHoldingsBonus(board), -200 + 192);
+    EXPECT_EQ(bughouseHoldingsBonus(board, partnerFeed()), -200 + 192);
 
-    const int withTerm = eval(board);
+    const int withTerm = eval(board, partnerFeed());
     useCrazyhouseRules(board);
-    EXPECT_EQ(bughouseHoldingsBonus(board), 0);
-    EXPECT_EQ(withTerm - eval(board), -8);
+    EXPECT_EQ(bughouseHoldingsBonus(board, partnerFeed()), 0);
+    EXPECT_EQ(withTerm - eval(board, partnerFeed()), -8);
     useBughouseRules(board);
     partnerState.partnerSitting = 1;
-    EXPECT_EQ(bughouseHoldingsBonus(board), 0);
+    EXPECT_EQ(bughouseHoldingsBonus(board, partnerFeed()), 0);
     partnerState.partnerSitting = 0;
     partnerState.partnerSaidGo = 1;
-    EXPECT_EQ(bughouseHoldingsBonus(board), 0);
+    EXPECT_EQ(bughouseHoldingsBonus(board, partnerFeed()), 0);
+    partnerState.partnerSaidGo = 0;
+    EXPECT_EQ(bughouseHoldingsBonus(board, PartnerFeed::Changed), 0);
+    EXPECT_EQ(bughouseHoldingsBonus(board, PartnerFeed::Expected), -200 + 192);
 }
 
 // e1 king: control 5 squares of files d-f, danger 17; a8 king: no control, danger 7.
 TEST_F(Eval, BreakdownShowsTermsFromTheEngineSide) {
     setupPosition(board, "wKe1 bKa8", WHITE, true);
-    EXPECT_EQ(eval(board), 30 - 17 * 9 * 2 + 7 * 9 * 2);
+    EXPECT_EQ(eval(board, partnerFeed()), 30 - 17 * 9 * 2 + 7 * 9 * 2);
     char text[EVAL_BREAKDOWN_SIZE];
     board.engineColor = WHITE;
     evalBreakdown(board, text);
@@ -145,7 +148,7 @@ TEST_F(Eval, BreakdownShowsTermsFromTheEngineSide) {
     evalBreakdown(board, text);
     EXPECT_STREQ(text, "(M: +0 D: +0 C: -30 KW: +306 KB: -126 )");
     setSideToMove(board, BLACK);
-    EXPECT_EQ(eval(board), -(30 - 17 * 9 * 2 + 7 * 9 * 2));
+    EXPECT_EQ(eval(board, partnerFeed()), -(30 - 17 * 9 * 2 + 7 * 9 * 2));
 }
 
 TEST_F(Eval, BreakdownOfAMatedSideIsAHash) {

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/notation.h"
 #include "position/fen.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "testmodes/perft.h"
 #include "tests/boardfixture.h"
 

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "board/enginestate.h"
 #include "board/types.h"
 #include "engine/commands.h"
 #include "position/legal.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
+#include "search/searchcontrol.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "board/enginestate.h"
 #include "engine/notation.h"
+#include "search/gamestate.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"

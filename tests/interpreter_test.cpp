@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "board/enginestate.h"
 #include "engine/commands.h"
 #include "engine/parameters.h"
 #include "engine/partner.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
+#include "search/searchcontrol.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {
@@ -357,7 +357,7 @@ TEST_P(ResultLearning, TeachesOnlyDecidedCrazyhouseGames) {
         EXPECT_EQ(GameBoard.ply, 1);  // the game was taken back to learn it
     }
     // Replay to the learned position on a fresh start.
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     if (c.engine == WHITE) make(GameBoard, encodeMove(makeSquare(4, 1), makeSquare(4, 3), PAWN));
     const LearnEntry& e = learnSlot(GameBoard.sideToMove, GameBoard.hashKey);
     EXPECT_EQ(e.holds(GameBoard.hashKey) ? e.learnValue : 0, c.learned);

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "board/enginestate.h"
 #include "engine/learning.h"
 #include "position/legal.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/history.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tests/boardfixture.h"
 #include "tests/movelisttext.h"
 

@@ -5,12 +5,12 @@
 #include <string>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "engine/commands.h"
 #include "engine/startup.h"
+#include "search/gamestate.h"
+#include "search/searchcontrol.h"
 #include "tests/boardfixture.h"
 #include "tests/stdoutcapture.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

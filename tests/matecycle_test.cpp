@@ -5,20 +5,20 @@
 
 #include <string>
 
-#include "board/enginestate.h"
 #include "engine/commands.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
+#include "engine/parameters.h"
+#include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/think.h"
-#include "engine/parameters.h"
-#include "position/setup.h"
 #include "tests/boardfixture.h"
 #include "tests/rownames.h"
 #include "tests/searchfixture.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

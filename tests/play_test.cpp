@@ -13,10 +13,10 @@
 #include <thread>
 #include <vector>
 
-#include "board/enginestate.h"
 #include "engine/notation.h"
 #include "position/legal.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tests/boardfixture.h"
 #include "tests/engineprocess.h"
 #include "tests/playfixture.h"

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "board/enginestate.h"
 #include "engine/notation.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tests/boardfixture.h"
 
 namespace vantrel {

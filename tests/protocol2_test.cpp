@@ -8,12 +8,12 @@
 #include <chrono>
 #include <string>
 
-#include "board/enginestate.h"
 #include "engine/notation.h"
 #include "position/fen.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tests/boardfixture.h"
 #include "tests/engineprocess.h"
 

@@ -5,18 +5,18 @@
 #include <string>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "board/random.h"
 #include "engine/notation.h"
 #include "engine/parameters.h"
 #include "position/eval.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "tests/searchfixture.h"
-#include "tests/rownames.h"
 #include "search/searchcontrol.h"
+#include "tests/rownames.h"
+#include "tests/searchfixture.h"
 
 namespace vantrel {
 namespace {

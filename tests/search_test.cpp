@@ -6,22 +6,22 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/movegen.h"
 #include "board/random.h"
 #include "engine/parameters.h"
 #include "position/eval.h"
 #include "position/legal.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/movecheck.h"
 #include "search/quiesce.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/think.h"
 #include "tests/boardfixture.h"
-#include "tests/searchfixture.h"
 #include "tests/rownames.h"
-#include "search/searchcontrol.h"
+#include "tests/searchfixture.h"
 
 // Counts every heap allocation of the test binary, C and C++ alike (operator
 // new ends in malloc), so a test can show that a whole think allocates
@@ -66,7 +66,7 @@ std::vector<int>* volatile keepAlive = nullptr;
 int evalAfter(const char* move) {
     copyBoard(SearchBoard, scratch);
     make(scratch, moveFromText(scratch, move));
-    return -eval(scratch);
+    return -eval(scratch, partnerFeed());
 }
 
 // ---------------------------------------------------------------- quiescence
@@ -94,7 +94,7 @@ TEST_P(Quiesce, ScoresWinningCapturesOrStandsPat) {
     const QuiesceCase& c = GetParam();
     setupSearchPosition(c.pieces, c.side, true);
     prepareSearch();
-    const int expected = c.capture ? evalAfter(c.capture) : eval(SearchBoard);
+    const int expected = c.capture ? evalAfter(c.capture) : eval(SearchBoard, partnerFeed());
     EXPECT_EQ(quiesce(-INFINITE_SCORE, INFINITE_SCORE, 1), expected);
     EXPECT_EQ(searchCounters.quiesceCount, c.quiesceNodes);
     EXPECT_TRUE(boardIsConsistent(SearchBoard));
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Quiesce, ::testing::ValuesIn(QUIESCE_CASES),
 TEST(QuiesceWindow, StandPatAtBetaReturnsWithoutCapturing) {
     setupSearchPosition("wKe1 wPd4 bKe8 bQe5", WHITE, true);
     prepareSearch();
-    const int standPat = eval(SearchBoard);
+    const int standPat = eval(SearchBoard, partnerFeed());
     EXPECT_EQ(quiesce(standPat - 50, standPat, 1), standPat);
     EXPECT_LT(standPat, evalAfter("d4e5"));
 }
@@ -312,7 +312,7 @@ TEST_F(HashUse, LowerBoundAtAShallowNodeGivesWayToTheStandPat) {
     setupSearchPosition("wKe1 wPa2 bKe8 bPh7", WHITE, true);
     prepareSearch();
     storeBound(150, -100, 100);
-    const int standPat = eval(SearchBoard);
+    const int standPat = eval(SearchBoard, partnerFeed());
     ASSERT_LT(standPat, 150);
     EXPECT_EQ(search(50, 200, 8, 1, 0), standPat);
 }
@@ -409,7 +409,7 @@ TEST(SearchCutoff, AScoreEqualToBetaEndsTheNode) {
 TEST(SearchBounds, CheckChainAtTheLastHeightEndsOnTheStaticEvaluation) {
     setupSearchPosition("wKa1 wBh6 bKh8 bRh1 bRh2", WHITE, true);
     prepareSearch();
-    EXPECT_EQ(search(-100, 100, 8, MAX_HEIGHT - 1, 0), eval(SearchBoard));
+    EXPECT_EQ(search(-100, 100, 8, MAX_HEIGHT - 1, 0), eval(SearchBoard, partnerFeed()));
     EXPECT_EQ(searchCounters.nodeCount, 1u);
 }
 

@@ -8,17 +8,17 @@
 #include <stdexcept>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "board/history.h"
 #include "engine/notation.h"
 #include "engine/parameters.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/search.h"
-#include "tests/boardfixture.h"
 #include "search/searchcontrol.h"
+#include "tests/boardfixture.h"
 
 namespace vantrel {
 

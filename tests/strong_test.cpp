@@ -5,24 +5,24 @@
 
 #include <string>
 
-#include "board/enginestate.h"
 #include "engine/parameters.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
-#include "search/worker.h"
+#include "search/gamestate.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/strong/strongeval.h"
 #include "search/strong/strongroot.h"
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
 #include "search/think.h"
 #include "search/timecap.h"
+#include "search/worker.h"
 #include "tests/boardfixture.h"
 #include "tests/rownames.h"
 #include "tests/searchfixture.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

@@ -5,19 +5,19 @@
 #include <regex>
 #include <string>
 
-#include "board/enginestate.h"
 #include "board/history.h"
 #include "engine/commands.h"
 #include "engine/parameters.h"
 #include "position/legal.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/think.h"
 #include "tests/boardfixture.h"
-#include "tests/searchfixture.h"
 #include "tests/rownames.h"
-#include "search/searchcontrol.h"
+#include "tests/searchfixture.h"
 
 namespace vantrel {
 namespace {

@@ -12,8 +12,9 @@
 #include <string>
 
 #include "search/enginecalls.h"
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/strong/strongroot.h"
 #include "search/think.h"
 #include "search/threads.h"
@@ -21,7 +22,6 @@
 #include "tests/boardfixture.h"
 #include "tests/engineprocess.h"
 #include "tests/searchfixture.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {

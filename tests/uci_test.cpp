@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/uciposition.h"
 #include "position/params.h"
+#include "search/gamestate.h"
 #include "search/search.h"
 #include "search/ucireport.h"
 #include "tests/boardfixture.h"

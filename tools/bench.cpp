@@ -21,7 +21,6 @@
 #include <vector>
 
 #include "board/clock.h"
-#include "board/enginestate.h"
 #include "board/history.h"
 #include "board/random.h"
 #include "board/tables.h"
@@ -32,14 +31,15 @@
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/strong/strongroot.h"
 #include "search/think.h"
 #include "search/threads.h"
 #include "tools/arguments.h"
 #include "tools/plural.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel {
 namespace {
@@ -140,7 +140,7 @@ std::vector<std::string> wordsOf(const char* text) {
 
 // GameBoard in the position, the engine to move, the tables and history fresh.
 bool setUp(const BenchPosition& p) {
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     gameState.crazyhouseMode = p.crazyhouse ? 1 : 0;
     if (p.crazyhouse) useCrazyhouseRules(GameBoard);
     else useBughouseRules(GameBoard);

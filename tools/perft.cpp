@@ -12,6 +12,7 @@
 #include "engine/notation.h"
 #include "position/legal.h"
 #include "position/params.h"
+#include "search/gamestate.h"
 #include "testmodes/perft.h"
 
 using namespace vantrel;

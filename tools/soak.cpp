@@ -30,16 +30,16 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "board/version.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
-#include "board/version.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tools/plural.h"
 #include "tools/soakengine.h"
 
@@ -571,7 +571,7 @@ private:
         const bool crazyhouse = gameNumber_ % 2 == 1;
         clockGame_ = crazyhouse && coin(2);
         noisy_ = !coin(4);
-        setupInitialPosition(GameBoard);
+        setupNewGame();
         if (crazyhouse) useCrazyhouseRules(GameBoard);
         else useBughouseRules(GameBoard);
         gameState.crazyhouseMode = crazyhouse;

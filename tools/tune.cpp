@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/movegen.h"
 #include "board/tables.h"
 #include "engine/notation.h"
@@ -29,6 +28,7 @@
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/strong/strongeval.h"
 #include "search/strong/strongtune.h"
 #include "tools/arguments.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
+#include "search/gamestate.h"
 #include "search/strong/strongtune.h"
 
 namespace vantrel::strong {

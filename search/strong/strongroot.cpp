@@ -5,22 +5,22 @@
 
 #include "board/attacks.h"
 #include "board/clock.h"
-#include "search/enginecalls.h"
-#include "board/enginestate.h"
 #include "board/movesort.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
+#include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/idle.h"
 #include "search/root.h"
 #include "search/search.h"
+#include "search/searchcontrol.h"
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
 #include "search/threads.h"
 #include "search/timecap.h"
 #include "search/ucireport.h"
 #include "search/worker.h"
-#include "search/searchcontrol.h"
 
 namespace vantrel::strong {
 

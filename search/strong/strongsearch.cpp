@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "board/attacks.h"
-#include "search/enginecalls.h"
-#include "board/enginestate.h"
 #include "board/movegen.h"
 #include "position/exchange.h"
 #include "position/makeunmake.h"
+#include "search/enginecalls.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/movecheck.h"
 #include "search/search.h"

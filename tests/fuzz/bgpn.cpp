@@ -12,8 +12,6 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/fuzz/fuzzsupport.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/gamerecord.h"
 #include "engine/notation.h"
@@ -21,7 +19,9 @@
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "testmodes/bgpn.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 using namespace vantrel;
 
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ready;
     if (size < 1) return 0;
     const char letter = data[0] & 1 ? 'b' : 'A';
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     gameState = GameState{};
     gameState.crazyhouseMode = !(data[0] & 2);
     gameState.gameInProgress = 1;

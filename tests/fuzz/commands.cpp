@@ -16,20 +16,20 @@
 #include <string>
 #include <thread>
 
-#include "tests/fuzz/fuzzsupport.h"
-#include "board/enginestate.h"
 #include "board/random.h"
 #include "board/tables.h"
 #include "engine/commands.h"
-#include "engine/protocol2.h"
 #include "engine/console.h"
 #include "engine/parameters.h"
+#include "engine/protocol2.h"
 #include "engine/startup.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/searchcontrol.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 using namespace vantrel;
 
@@ -157,7 +157,7 @@ void setUpGame(std::uint8_t how) {
     evalParams = EvalParams{};
     seedRandom(1);  // the same draws in every run
     resetParameters();
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     useCrazyhouseRules(GameBoard);
     if (how & 8) run("xboard");
     run(how & 1 ? "variant bughouse" : "variant crazyhouse");

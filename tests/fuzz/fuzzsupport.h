@@ -7,11 +7,11 @@
 
 #include <cstdlib>
 
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 
 namespace vantrel {
 
@@ -38,7 +38,7 @@ inline void silenceStandardOutput() {
 
 // GameBoard in the start position with the chosen rules, the mate rule to match.
 inline void startFuzzGame(bool crazyhouse) {
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     if (crazyhouse) useCrazyhouseRules(GameBoard);
     else useBughouseRules(GameBoard);
     gameState.crazyhouseMode = crazyhouse;

@@ -11,13 +11,13 @@
 #include <cstring>
 #include <string>
 
-#include "tests/fuzz/fuzzsupport.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/commands.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 using namespace vantrel;
 
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)ready;
     // Byte 0 chooses the hands already there; the rest follows "holding ".
     if (size < 1) return 0;
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     useBughouseRules(GameBoard);
     gameState = GameState{};
     gameState.crazyhouseMode = 0;

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/fuzzsupport.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/learning.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "search/hashtables.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 using namespace vantrel;
 
@@ -77,7 +77,7 @@ void writeWhole(const char* name, const std::uint8_t* data, std::size_t size) {
 // result value the interpreter could have computed.
 void learnAGame(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return;
-    setupInitialPosition(GameBoard);
+    setupNewGame();
     useCrazyhouseRules(GameBoard);
     gameState.crazyhouseMode = 1;
     const std::uint64_t startKey = GameBoard.hashKey;

@@ -9,14 +9,14 @@
 #include <cstring>
 #include <memory>
 
-#include "tests/fuzz/fuzzsupport.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "engine/notation.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 using namespace vantrel;
 

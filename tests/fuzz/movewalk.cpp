@@ -5,14 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "tests/fuzz/fuzzsupport.h"
 #include "board/attacks.h"
-#include "board/enginestate.h"
 #include "board/tables.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
+#include "tests/fuzz/fuzzsupport.h"
 
 using namespace vantrel;
 

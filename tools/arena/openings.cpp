@@ -4,13 +4,14 @@
 #include <cstring>
 #include <fstream>
 
-#include "board/enginestate.h"
+#include "board/history.h"
 #include "board/tables.h"
+#include "position/fen.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
-#include "position/fen.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tools/arena/movetext.h"
 
 namespace vantrel::arena {
@@ -139,8 +140,11 @@ std::vector<std::string> lineToPosition(const std::string& epd, int maxPlies, st
     gameState.crazyhouseMode = 1;
     std::vector<Move> line;
     bool found = false;
-    // The side to move fixes the parity of the ply count.
+    // The side to move fixes the parity of the ply count. The move generator
+    // orders quiet moves by the move history: a fresh one each time makes the
+    // line found the same whatever ran before.
     for (int plies = t.side == WHITE ? 0 : 1; plies <= maxPlies && !found; plies += 2) {
+        resetHistory();
         setupInitialPosition(walkBoard);
         useCrazyhouseRules(walkBoard);
         line.clear();
@@ -148,6 +152,7 @@ std::vector<std::string> lineToPosition(const std::string& epd, int maxPlies, st
     }
     std::vector<std::string> moves;
     if (found) {
+        resetHistory();
         setupInitialPosition(walkBoard);
         useCrazyhouseRules(walkBoard);
         for (Move m : line) {

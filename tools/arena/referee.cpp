@@ -16,12 +16,13 @@
 #include <sstream>
 
 #include "board/attacks.h"
-#include "board/enginestate.h"
+#include "board/history.h"
 #include "board/tables.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
 #include "position/params.h"
 #include "position/setup.h"
+#include "search/gamestate.h"
 #include "tools/arena/engineprocess.h"
 #include "tools/arena/movetext.h"
 #include "tools/plural.h"
@@ -252,6 +253,7 @@ void Game::negotiateFeatures() {
 void Game::startPlay() {
     gameState.crazyhouseMode = config.bughouse ? 0 : 1;
     for (int b = 0; b < boards; ++b) {
+        resetHistory();  // the generator's order, as in every new game
         setupInitialPosition(arenaBoards[b]);
         if (config.bughouse) useBughouseRules(arenaBoards[b]);
         else useCrazyhouseRules(arenaBoards[b]);

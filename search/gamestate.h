@@ -1,15 +1,21 @@
-// Engine-wide switches and counters of the game, the partner and the
-// interface. They live at the bottom layer because the mate rule, the
-// evaluation and the new-game set-up read them; the command interpreter, the
-// partner logic and the search change them. What steers a search (its stop,
-// its clocks and its numbers) is in search/searchcontrol.h.
+// The game around a search: the game as played, the switches of the game,
+// the partner and the interface, and the game's totals. The search reads
+// them as it goes (analysis and force mode, whether either partner sits,
+// how to report), so they are declared here, beside what steers a search
+// (search/searchcontrol.h); the command interpreter and the partner logic
+// in engine/ change them, and the search's sitting logic sets the sitting
+// flags. Only the main thread touches them: helper threads of a search wait
+// while a command runs (search/threads.h).
 #pragma once
 
 #include <cstdint>
 
 #include "board/types.h"
+#include "position/eval.h"
 
 namespace vantrel {
+
+extern Board GameBoard;  // the game as played
 
 // Main thread only, plain ints holding 0 or 1 unless noted.
 struct GameState {
@@ -58,5 +64,15 @@ extern PartnerState partnerState;
 extern SearchTotals searchTotals;
 extern PartnerNews partnerNews;
 extern InterfaceOptions interfaceOptions;
+
+// What the partner's word means for the evaluation's bughouse term.
+inline PartnerFeed partnerFeed() {
+    return partnerState.partnerSitting || partnerState.partnerSaidGo ? PartnerFeed::Changed : PartnerFeed::Expected;
+}
+
+// A new game on GameBoard: the start position, and the partner flags, force
+// mode and the game's totals cleared, the classic move history reset and the
+// tables' clock advanced.
+void setupNewGame();
 
 }  // namespace vantrel

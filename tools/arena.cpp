@@ -32,7 +32,10 @@ int usage() {
                  "  --name NAME          names the next engine in order (repeatable)\n"
                  "  --uci N              engine N (1 or 2) speaks UCI; crazyhouse only (repeatable)\n"
                  "  --pgn FILE           game records, appended (arena.pgn, or arena.bpgn)\n"
+                 "  --board-pgn FILE     bughouse: each board's game as PGN too, appended\n"
                  "  --log FILE           time-stamped log of every line (arena.log)\n"
+                 "  --events FILE        one JSON line per game start, move, partner tell and game\n"
+                 "                       end (/dev/fd/N: a descriptor the arena was given)\n"
                  "  --workdir DIR        run each engine in DIR/NAME\n"
                  "  --feature-timeout MS wait for an engine's protocol features (2000)\n"
                  "  --ponder             let the engines think on their opponents' time\n"
@@ -72,6 +75,7 @@ int main(int argc, char** argv) {
     MatchConfig config;
     std::string logPath = "arena.log";
     std::string pgnPath;
+    std::string eventsPath;
     std::vector<std::string> names;
     std::string bookPath;
     long firstOpening = 1;
@@ -94,6 +98,8 @@ int main(int argc, char** argv) {
         else if (option == "--uci" && readNumber(argv[i + 1], 1, 4, n)) uciEngines.push_back(int(n)), ++i;
         else if (option == "--pgn") pgnPath = argv[++i];
         else if (option == "--log") logPath = argv[++i];
+        else if (option == "--board-pgn") config.boardPgnPath = argv[++i];
+        else if (option == "--events") eventsPath = argv[++i];
         else if (option == "--workdir") config.workdir = argv[++i];
         else if (option == "--openings") bookPath = argv[++i];
         else if (option == "--first-opening" && readNumber(argv[i + 1], 1, 1000000, firstOpening)) ++i;
@@ -139,6 +145,15 @@ int main(int argc, char** argv) {
     if (!log.open(logPath)) {
         std::fprintf(stderr, "vantrel-arena: cannot write %s: %s\n", logPath.c_str(), std::strerror(errno));
         return 1;
+    }
+    EventStream events;
+    if (!eventsPath.empty()) {
+        std::string error;
+        if (!events.open(eventsPath, error)) {
+            std::fprintf(stderr, "vantrel-arena: %s\n", error.c_str());
+            return 1;
+        }
+        config.events = &events;
     }
     std::printf("%s match, %d %s at %g+%g s: records in %s, log in %s\n",
                 config.bughouse ? "Bughouse" : "Crazyhouse", config.games, vantrel::plural(config.games, "game", "games"),

@@ -4,6 +4,7 @@
 //   vantrel-arena [OPTIONS] ENGINE1 ENGINE2
 //   vantrel-arena --bughouse [OPTIONS] ENGINE1 ENGINE2 ENGINE3 ENGINE4
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,8 @@ int usage() {
                  "  --ponder             let the engines think on their opponents' time\n"
                  "  --openings FILE      crazyhouse: EPD positions; each is played twice, colours\n"
                  "                       swapped, reached by moves from the start position\n"
-                 "  --first-opening N    start with the Nth position of the file (1)\n");
+                 "  --first-opening N    start with the Nth position of the file (1)\n"
+                 "SIGTERM or SIGINT ends the game in progress as unfinished (*), recorded.\n");
     return 2;
 }
 
@@ -67,6 +69,12 @@ bool readTimeControl(const char* text, MatchConfig& config) {
     config.baseMs = int(base * 1000);
     config.incrementMs = int(increment * 1000);
     return true;
+}
+
+// The game in progress ends as unfinished and is recorded; a second signal ends the arena at once.
+void stopOnSignal(int signalNumber) {
+    requestStop();
+    std::signal(signalNumber, SIG_DFL);
 }
 
 }  // namespace
@@ -159,6 +167,8 @@ int main(int argc, char** argv) {
                 config.bughouse ? "Bughouse" : "Crazyhouse", config.games, vantrel::plural(config.games, "game", "games"),
                 config.baseMs / 1000.0,
                 config.incrementMs / 1000.0, config.pgnPath.c_str(), logPath.c_str());
+    std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGINT, stopOnSignal);
     runMatch(config, log, stdout);
     return 0;
 }

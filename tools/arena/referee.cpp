@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -29,6 +30,8 @@
 namespace vantrel::arena {
 
 namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
 
 // One Board per board of the game; about 370 KB each, so never on the stack.
 Board arenaBoards[2];
@@ -689,6 +692,7 @@ void Game::runUntilOver() {
         for (int b = 0; b < boards; ++b)
             wait = std::min(wait, turnStart[b] + clockMs[b][arenaBoards[b].sideToMove] - now + 1);
         pollOnce(int(std::max(0.0, std::ceil(wait))));
+        if (stopRequested) finish("*", "the game was stopped");
         if (!over) checkFlags();
     }
 }
@@ -851,6 +855,8 @@ GameOutcome Game::play() {
 
 }  // namespace
 
+void requestStop() { stopRequested = 1; }
+
 GameOutcome playGame(const MatchConfig& config, int round, ArenaLog& log) {
     Game game(config, round, log);
     return game.play();
@@ -928,7 +934,7 @@ MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* repor
     std::FILE* boardPgn = boardRecords ? std::fopen(config.boardPgnPath.c_str(), "ae") : nullptr;
     if (boardRecords && !boardPgn && report)
         std::fprintf(report, "cannot write %s: %s\n", config.boardPgnPath.c_str(), std::strerror(errno));
-    for (int round = 1; round <= config.games; ++round) {
+    for (int round = 1; round <= config.games && !stopRequested; ++round) {
         GameOutcome o = playGame(config, round, log);
         ++summary.games;
         for (std::size_t i = 0; i < config.engines.size(); ++i) {

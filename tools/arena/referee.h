@@ -74,6 +74,10 @@ struct MatchSummary {
 // line per game and the final score to `report`.
 MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* report);
 
+// Ends the game being played as unfinished ("*"), its record written, and
+// plays no more games. Only sets a flag, so a signal handler may call it.
+void requestStop();
+
 // Fills in missing engine names: the command's program name, made unique with
 // the engine's number when two would be the same.
 void nameEngines(MatchConfig& config);

@@ -126,7 +126,8 @@ export function replayGame(game) {
       const color = pos.turn;
       const captured = 'from' in move ? pos.board.get(move.to) ?? (pos.board.get(move.from)?.role === 'pawn' && move.to === pos.epSquare ? { role: 'pawn' } : undefined) : undefined;
       const capturedPromoted = captured && pos.board.promoted.has(move.to);
-      const san = makeSan(pos, move);
+      // chessops writes a pawn drop without its letter; records and the arena write P@e4.
+      const san = ('from' in move ? '' : move.role === 'pawn' ? 'P' : '') + makeSan(pos, move);
       pos.play(move);
       if (bughouse && captured) {
         // The piece goes to the capturer's partner, who has the other colour on the other board.
@@ -134,6 +135,8 @@ export function replayGame(game) {
         pos.pockets[color][role]--;
         boards[1 - board].pockets[opposite(color)][role]++;
       }
+      // In BPGN every move has its own number; in PGN black's may follow white's.
+      number = bughouse || !number ? null : { ...number, letter: '' };
       steps.push({
         board, color, san, label, move: squareMove(move),
         fens: boards.map((b) => makeFen(b.toSetup())),

@@ -3,7 +3,7 @@
 // text that names what is wrong, and never throws.
 export const MAX_FRAME_BYTES = 1024 * 1024;
 export const MAX_TELL_CHARS = 200;
-export const TIME_LIMITS = { baseSeconds: [10, 3600], incrementSeconds: [0, 60] };
+export const TIME_LIMITS = { baseSeconds: [1, 3600], incrementSeconds: [0, 60] };
 
 const MOVE = /^([a-h][1-8][a-h][1-8][qrbn]?|[PNBRQ]@[a-h][1-8])$/;
 

@@ -71,7 +71,14 @@ export function createBoardServer(options) {
   const stateMessage = () => ({ type: 'state', game: match ? match.state() : null, records: listRecords(options.records), seatChoices });
 
   function startMatch(msg) {
-    if (match && match.running) return 'a game is being played: resign or stop it first';
+    if (match && match.running && !match.result) return 'a game is being played: resign or stop it first';
+    // A decided game is over for the person at once, though the arena still lets its engines quit.
+    if (match && match.running) {
+      if (match.next) return 'a new game is already waiting for the last one to be recorded';
+      match.next = msg;
+      match.once('over', () => startMatch(msg));
+      return null;
+    }
     const base = nextGameName(options.records);
     const m = new Match({ arena: options.arena, records: options.records, base, commands, ...msg });
     match = m;

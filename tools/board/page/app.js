@@ -319,21 +319,25 @@ function renderChat() {
   for (const el of document.querySelectorAll('#tell-words button, #tell-form button, #tell')) el.disabled = !canTell;
 }
 
+// A replay lists the whole game and marks the move the boards show.
 function renderMoves(moves, upTo = moves.length) {
   const list = $('moves');
-  list.replaceChildren(...moves.slice(0, upTo).map((m) => {
+  list.replaceChildren(...moves.map((m, i) => {
     const li = document.createElement('li');
+    if (i >= upTo) li.className = 'later';
+    if (i === upTo - 1 && replay) li.className = 'current';
     li.textContent = m.label ?? `${m.number}${views.length > 1 ? (m.color === 'white' || m.color === 'w' ? 'AB'[m.board] : 'ab'[m.board]) : ''}${views.length > 1 || m.color === 'w' ? '.' : '...'} ${m.san}`;
     return li;
   }));
-  list.scrollTop = list.scrollHeight;
+  const current = list.querySelector('.current');
+  list.scrollTop = current ? current.offsetTop - list.clientHeight / 2 : list.scrollHeight;
 }
 
 function renderStatus() {
   if (!game) return status('No game yet: choose the seats and start one.');
   if (game.result) return status(`Game over: ${game.result} (${game.reason})`);
   if (!game.running) return status('The game has ended.');
-  const turns = views.map((v, b) => `board ${'AB'[b]}: ${v.pos?.turn ?? '?'} to move`).join(', ');
+  const turns = views.map((v, b) => `${views.length > 1 ? 'Board ' + 'AB'[b] + ': ' : ''}${v.pos?.turn ?? '?'} to move`).join('; ');
   const seat = personSeat();
   status(`${seat >= 0 ? `You play ${SEAT_NAMES[seat]}. ` : 'Watching. '}${turns}`);
 }

@@ -19,6 +19,7 @@ before(async () => {
   server = await startServer({
     vantrel: `${ENGINE} -style strong`,
     script: fake('d7d5', 'g8f6', 'f7e6'),
+    opening: fake('e7e5', 'b8c6', 'g8f6'),
     stall: fake('stall'),
   });
   fs.copyFileSync(new URL('../test/data/sjeng-bughouse.bpgn', import.meta.url), path.join(server.records, 'sjeng-bughouse.bpgn'));
@@ -81,6 +82,19 @@ test('crazyhouse: the person moves, captures, drops, and a drop that cannot be l
   await waitForMove('3. P@e6');
   await waitForMove('3... fxe6');
   assert.equal(await pawn.getAttribute('data-count'), '0');
+  await page.click('#resign');
+  await page.getByText('Game over: 0-1 (White resigns)').waitFor();
+});
+
+test('castling: the king dragged two squares reaches the arena as the castling move', async () => {
+  await startGame('crazyhouse', 1, ['person', 'opening']);
+  for (const [from, to, reply] of [['e2', 'e4', '1... e5'], ['g1', 'f3', '2... Nc6'], ['f1', 'c4', '3... Nf6']]) {
+    await page.getByText('White to move').waitFor();
+    await drag('A', from, to);
+    await waitForMove(reply);
+  }
+  await drag('A', 'e1', 'g1');
+  await waitForMove('4. O-O');
   await page.click('#resign');
   await page.getByText('Game over: 0-1 (White resigns)').waitFor();
 });

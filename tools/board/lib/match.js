@@ -182,8 +182,10 @@ export class Match extends EventEmitter {
     if (!pos) return 'the board cannot be read';
     if (pos.turn !== color) return `it is not ${SEAT_NAMES[seat]}'s turn`;
     const m = parseUci(move);
-    // Promotion to a king is no move; chessops would take it as one in some variants.
     if (!m || !pos.isLegal(m)) return `${move} is not a legal move on board ${'AB'[board]}`;
+    // chessops also takes castling as the king's move onto its rook; the arena does not.
+    if ('from' in m && pos.board.get(m.from)?.role === 'king' && pos.board.get(m.to)?.color === color)
+      return `castling is written as the king's two-square step (${move.slice(0, 2)}${move[2] > move[0] ? 'g' : 'c'}${move[1]})`;
     this.links.get(seat).write(`move ${move}\n`);
     return null;
   }

@@ -20,6 +20,7 @@ before(async () => {
     vantrel: `${ENGINE} -style strong`,
     script: fake('d7d5', 'g8f6', 'f7e6'),
     opening: fake('e7e5', 'b8c6', 'g8f6'),
+    promotion: fake('d7d5', 'c7c6', 'g8f6', 'g7g6'),
     stall: fake('stall'),
   });
   fs.copyFileSync(new URL('../test/data/sjeng-bughouse.bpgn', import.meta.url), path.join(server.records, 'sjeng-bughouse.bpgn'));
@@ -63,7 +64,7 @@ async function startGame(variant, minutes, seats) {
 const moves = () => page.locator('#moves li').allTextContents();
 const waitForMove = (text) => page.waitForFunction((t) => [...document.querySelectorAll('#moves li')].some((li) => li.textContent.includes(t)), text);
 
-test('crazyhouse: the person moves, captures, drops, and a drop that cannot be legal is never sent', async () => {
+test('crazyhouse: the person moves, captures, drops by drag or by clicks, and a drop that cannot be legal is never sent', async () => {
   await startGame('crazyhouse', 1, ['person', 'script']);
   await page.getByText('You play White').waitFor();
   await drag('A', 'e2', 'e4');
@@ -78,7 +79,10 @@ test('crazyhouse: the person moves, captures, drops, and a drop that cannot be l
   await dragTo(from, await square('A', 'g8'));
   await page.getByText('P@g8 is not a legal drop now').waitFor();
   assert.equal((await moves()).length, 4);
-  await dragTo(from, await square('A', 'e6'));
+  // A click on the hand's piece, then one on the square, drops it too.
+  await page.mouse.click(from.x, from.y);
+  const e6 = await square('A', 'e6');
+  await page.mouse.click(e6.x, e6.y);
   await waitForMove('3. P@e6');
   await waitForMove('3... fxe6');
   assert.equal(await pawn.getAttribute('data-count'), '0');
@@ -95,6 +99,20 @@ test('castling: the king dragged two squares reaches the arena as the castling m
   }
   await drag('A', 'e1', 'g1');
   await waitForMove('4. O-O');
+  await page.click('#resign');
+  await page.getByText('Game over: 0-1 (White resigns)').waitFor();
+});
+
+test('promotion: a pawn on the last rank asks for its piece, and the choice is played', async () => {
+  await startGame('crazyhouse', 1, ['person', 'promotion']);
+  for (const [from, to, reply] of [['e2', 'e4', '1... d5'], ['e4', 'd5', '2... c6'], ['d5', 'c6', '3... Nf6'], ['c6', 'b7', '4... g6']]) {
+    await page.getByText('White to move').waitFor();
+    await drag('A', from, to);
+    await waitForMove(reply);
+  }
+  await drag('A', 'b7', 'a8');
+  await page.click('#promotion button[data-role=knight]');
+  await waitForMove('5. bxa8=N');
   await page.click('#resign');
   await page.getByText('Game over: 0-1 (White resigns)').waitFor();
 });

@@ -98,8 +98,8 @@ export class Match extends EventEmitter {
     this.child = spawn(arena, args, { cwd: records, stdio: ['ignore', 'pipe', 'pipe', 'pipe'] });
     this.child.on('error', (e) => this.stopped(`cannot start the arena: ${e.message}`));
     for (const stream of [this.child.stdout, this.child.stderr])
-      readline.createInterface({ input: stream }).on('line', (l) => this.output.push(l.slice(0, 500)) > 20 && this.output.shift());
-    readline.createInterface({ input: this.child.stdio[3] }).on('line', (l) => this.onEvent(l));
+      if (stream) readline.createInterface({ input: stream }).on('line', (l) => this.output.push(l.slice(0, 500)) > 20 && this.output.shift());
+    if (this.child.stdio[3]) readline.createInterface({ input: this.child.stdio[3] }).on('line', (l) => this.onEvent(l));
     this.child.on('close', (code) => this.stopped(code === 0 ? '' : `the arena ended with status ${code}: ${this.output.slice(-3).join(' / ')}`));
   }
 

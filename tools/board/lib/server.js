@@ -41,6 +41,15 @@ export function createBoardServer(options) {
       res.writeHead(status, { 'content-type': 'text/plain; charset=utf-8' });
       res.end(text + '\n');
     };
+    try {
+      serve(req, res, fail);
+    } catch (e) {
+      // A request we cannot read (a broken %-escape, say) must not take the server down.
+      if (!res.headersSent) fail(400, `bad request: ${e.message}`);
+    }
+  });
+
+  function serve(req, res, fail) {
     if (!ownHost(req.headers.host)) return fail(421, 'this server answers only as 127.0.0.1 or localhost');
     if (req.method !== 'GET' && req.method !== 'HEAD') return fail(405, 'only GET');
     const url = new URL(req.url, `http://${req.headers.host}`);
@@ -56,10 +65,10 @@ export function createBoardServer(options) {
         'content-type': 'text/plain; charset=utf-8',
         'content-disposition': `attachment; filename="${path.basename(found.path)}"`,
       });
-      return fs.createReadStream(found.path).pipe(res);
+      return fs.createReadStream(found.path).on('error', () => res.destroy()).pipe(res);
     }
     fail(404, 'not found');
-  });
+  }
 
   const wss = new WebSocketServer({ server, maxPayload: MAX_FRAME_BYTES });
   // The server's own errors (a taken port) reach listen()'s caller; ws repeats them here.

@@ -123,6 +123,7 @@ describe('a bughouse game with a person as white on board A', () => {
     fs.symlinkSync('/etc/passwd', path.join(s.records, 'linked.pgn'));
     for (const url of ['/records/..%2F..%2Fetc%2Fpasswd', '/records/linked.pgn', '/records/%2Fetc%2Fpasswd', '/records/engines'])
       assert.equal((await get(s.port, url)).status, 404, url);
+    assert.equal((await get(s.port, '/records/%E0%A4%A')).status, 400);
     const log = await get(s.port, '/records/game-0001.log');
     assert.equal(log.status, 200);
     assert.match(log.headers['content-disposition'], /attachment; filename="game-0001.log"/);

@@ -91,6 +91,9 @@ function squareMove(move) {
 // crazyhouse) after the move. Throws with the move that cannot be played.
 export function replayGame(game) {
   const bughouse = isBughouse(game);
+  // One board of a bughouse game: what the partners pass is not in the record,
+  // so a captured piece leaves the board and a dropped one comes when dropped.
+  const oneBughouseBoard = !bughouse && /^bughouse$/i.test(game.tags.Variant ?? '');
   const boards = bughouse ? [newBoard(), newBoard()] : [newBoard()];
   const base = startClock(game.tags);
   const clocks = boards.map(() => [base, base]);
@@ -121,7 +124,13 @@ export function replayGame(game) {
       const label = `${number ? number.number : ''}${letter}${number && !bughouse && pos.turn === 'black' ? '...' : '.'} ${t.text}`;
       if (letter !== '' && (letter === letter.toUpperCase() ? 'white' : 'black') !== pos.turn)
         throw new Error(`${label}: it is ${pos.turn}'s turn${bughouse ? ' on board ' + 'AB'[board] : ''}`);
-      const move = parseSan(pos, t.text.replace(/[!?]+$/, ''));
+      const text = t.text.replace(/[!?]+$/, '');
+      const dropped = /^([PNBRQ]?)@/.exec(text);
+      const droppedRole = dropped && { '': 'pawn', P: 'pawn', N: 'knight', B: 'bishop', R: 'rook', Q: 'queen' }[dropped[1]];
+      const lent = oneBughouseBoard && droppedRole && pos.pockets[pos.turn][droppedRole] === 0;
+      if (lent) pos.pockets[pos.turn][droppedRole]++;
+      const move = parseSan(pos, text);
+      if (!move && lent) pos.pockets[pos.turn][droppedRole]--;
       if (!move) throw new Error(`${label}: not a legal move${bughouse ? ' on board ' + 'AB'[board] : ''}`);
       const color = pos.turn;
       const captured = 'from' in move ? pos.board.get(move.to) ?? (pos.board.get(move.from)?.role === 'pawn' && move.to === pos.epSquare ? { role: 'pawn' } : undefined) : undefined;
@@ -129,6 +138,7 @@ export function replayGame(game) {
       // chessops writes a pawn drop without its letter; records and the arena write P@e4.
       const san = ('from' in move ? '' : move.role === 'pawn' ? 'P' : '') + makeSan(pos, move);
       pos.play(move);
+      if (oneBughouseBoard && captured) pos.pockets[color][capturedPromoted ? 'pawn' : captured.role]--;
       if (bughouse && captured) {
         // The piece goes to the capturer's partner, who has the other colour on the other board.
         const role = capturedPromoted ? 'pawn' : captured.role;

@@ -141,7 +141,10 @@ export class Match extends EventEmitter {
     } catch {
       return;
     }
-    if (e.boards) this.boards = e.boards;
+    if (e.boards) {
+      this.boards = e.boards;
+      this.boardsAt = Date.now();
+    }
     if (e.type === 'move') this.moves.push({ board: e.board, color: e.color, number: e.number, move: e.move, san: e.san });
     if (e.type === 'ptell') this.chat.push({ from: e.from, to: e.to, text: e.text });
     if (e.type === 'end') {
@@ -213,7 +216,9 @@ export class Match extends EventEmitter {
   state() {
     return {
       variant: this.variant, seats: this.seatKeys, names: this.names, baseMs: this.options.baseSeconds * 1000,
-      incrementMs: this.options.incrementSeconds * 1000, boards: this.boards, moves: this.moves, chat: this.chat,
+      incrementMs: this.options.incrementSeconds * 1000, boards: this.boards,
+      // A page that comes in during a game runs the clocks on from here.
+      boardsAgeMs: this.boardsAt ? Date.now() - this.boardsAt : 0, moves: this.moves, chat: this.chat,
       result: this.result, reason: this.reason, running: this.running, files: this.files,
     };
   }

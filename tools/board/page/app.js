@@ -70,6 +70,7 @@ function personSeat() {
 function setGame(g) {
   const fresh = !game || !g || g.files?.record !== game.files?.record || g.variant !== game.variant;
   game = g;
+  if (game?.boards?.length) clockBase = game.boards.map((b) => ({ clocks: b.clocks, at: performance.now() - game.boardsAgeMs }));
   if (!game) {
     if (!replay) buildBoards(1);
     return render();

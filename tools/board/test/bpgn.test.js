@@ -53,3 +53,13 @@ for (const [what, input, error] of BAD)
     const [text, game] = Array.isArray(input) ? input : [input, 0];
     assert.throws(() => readRecord(text, game), error);
   });
+
+test("one board of a bughouse game replays alone: the partners' passes come as they are dropped", () => {
+  const boards = data('arena-bughouse-boards.pgn');
+  const b = readRecord(boards, 1);
+  assert.equal(b.variant, 'crazyhouse');
+  assert.equal(b.steps.at(-1).san, 'Q@c7#');
+  assert.deepEqual(b.games.map((g) => g.white), ['vantrel1', 'vantrel4']);
+  // Nothing a capture took stays in the capturer's hand on this board.
+  assert.ok(b.steps.every((s) => s.fens[0].includes('[] ')));
+});

@@ -91,7 +91,8 @@ describe('a bughouse game with a person as white on board A', () => {
     ['a record over the size limit', { type: 'replay', text: '1. e4 '.repeat(100000), fileName: 'big.pgn' }, /at most 524288 bytes/],
   ];
   test('refusals: each request gets its reason, nothing changes, the server answers on', async () => {
-    const before = JSON.stringify(s.board.match.state());
+    const snapshot = () => JSON.stringify({ ...s.board.match.state(), boardsAgeMs: 0 });
+    const before = snapshot();
     for (const [what, request, reason] of REFUSALS) {
       const reply = await c.ask(request).catch(() => ({ type: 'no reply to ' + what }));
       assert.equal(reply.type, 'error', `${what}: ${JSON.stringify(reply)}`);
@@ -100,7 +101,7 @@ describe('a bughouse game with a person as white on board A', () => {
     const binary = c.messages.length;
     c.ws.send(Buffer.from([1, 2, 3]), { binary: true });
     assert.match((await c.next((m) => m.type === 'error', 5000, binary)).message, /text frames/);
-    assert.equal(JSON.stringify(s.board.match.state()), before);
+    assert.equal(snapshot(), before);
     assert.equal((await c.ask({ type: 'state' })).type, 'state');
   });
 

@@ -214,6 +214,8 @@ function render() {
   }
   renderPockets();
   renderPlayers();
+  // Crazyhouse has no partner to talk to.
+  $('chat-box').hidden = game?.variant === 'crazyhouse';
   renderChat();
   renderMoves(game?.moves ?? []);
   renderStatus();
@@ -338,9 +340,10 @@ function renderStatus() {
   if (!game) return status('No game yet: choose the seats and start one.');
   if (game.result) return status(`Game over: ${game.result} (${game.reason})`);
   if (!game.running) return status('The game has ended.');
-  const turns = views.map((v, b) => `${views.length > 1 ? 'Board ' + 'AB'[b] + ': ' : ''}${v.pos?.turn ?? '?'} to move`).join('; ');
+  const turns = views.map((v, b) => `${views.length > 1 ? 'Board ' + 'AB'[b] + ': ' : ''}${v.pos?.turn ?? '?'} to move`).join('; ').replace(/^./, (c) => c.toUpperCase());
   const seat = personSeat();
-  status(`${seat >= 0 ? `You play ${SEAT_NAMES[seat]}. ` : 'Watching. '}${turns}`);
+  const seatName = views.length > 1 ? SEAT_NAMES[seat] : SEAT_NAMES[seat]?.replace(/ A$/, '');
+  status(`${seat >= 0 ? `You play ${seatName}. ` : 'Watching. '}${turns}`);
 }
 
 // ---- new game, records, replay

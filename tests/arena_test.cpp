@@ -416,7 +416,7 @@ TEST(ArenaEvents, EveryMoveCarriesBothBoardsWithTheirHandsAndClocks) {
     config.quitGraceMs = 300;
     const std::pair<const char*, std::string> engines[] = {
         {"aw", fakeEngine({"h2h3", "wait:holding ?P]*", "P@a7", "a7b8q", "wait:never"})},
-        {"bb", fakeEngine({"ptell:x \"y\"", "d7d5", "d5e4", "wait:holding ?P]*", "resign"})},
+        {"bb", fakeEngine({"ptell:x \"y\"", "say:tellics whisper hi", "d7d5", "d5e4", "wait:holding ?P]*", "resign"})},
         {"ab", fakeEngine({"a7a5", "h7h6", "a8b8", "wait:never"})},
         {"bw", fakeEngine({"e2e4", "b1c3", "wait:holding ?P] ?N]", "P@d6", "wait:never"})}};
     for (const auto& [name, command] : engines) config.engines.push_back({command, name});
@@ -450,6 +450,8 @@ TEST(ArenaEvents, EveryMoveCarriesBothBoardsWithTheirHandsAndClocks) {
         << lineWith("\"san\":\"Rxb8\"");
     EXPECT_NE(lineWith("\"type\":\"ptell\"").find("\"from\":3,\"to\":0,\"text\":\"x \\\"y\\\"\""), std::string::npos)
         << lineWith("\"type\":\"ptell\"");
+    EXPECT_NE(lineWith("\"type\":\"tellics\"").find("\"from\":3,\"text\":\"whisper hi\""), std::string::npos)
+        << lineWith("\"type\":\"tellics\"");
     const std::string end = lines.empty() ? "" : lines.back();
     EXPECT_NE(end.find("\"type\":\"end\",\"round\":1,\"result\":\"0-1\",\"reason\":\"Black B resigns\""),
               std::string::npos) << end;

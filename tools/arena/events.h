@@ -1,6 +1,7 @@
 // The arena's event stream: one JSON object a line, written as the referee
-// decides each thing (a game's start, every move, every partner tell, the
-// end), for a program that shows the games as they are played.
+// decides each thing (a game's start, every move, every partner tell and
+// other tellics line, the end), for a program that shows the games as they
+// are played.
 #pragma once
 
 #include <cstdio>

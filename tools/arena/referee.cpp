@@ -517,6 +517,8 @@ void Game::handleLine(Seat& s, const std::string& line) {
     if (w[0] == "resign") return lose(s, sideName(s) + " resigns");
     if (w[0] == "1-0" || w[0] == "0-1" || w[0] == "1/2-1/2") return handleResultClaim(s, w[0]);
     if (w[0] == "tellics" && w.size() >= 2 && w[1] == "ptell") return relayPartnerTell(s, textAfterWords(line, 2));
+    // Words meant for a chess server reach nobody here, but a program showing the game may show them.
+    if (w[0] == "tellics") emit("tellics", "\"from\":" + std::to_string(&s - seats) + ",\"text\":" + jsonText(textAfterWords(line, 1)));
 }
 
 void Game::handleFeatures(Seat& s, const std::string& line) {

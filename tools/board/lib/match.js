@@ -95,7 +95,9 @@ export class Match extends EventEmitter {
       ...engines.map((e) => e.command),
     ];
     this.running = true;
-    this.child = spawn(arena, args, { cwd: records, stdio: ['ignore', 'pipe', 'pipe', 'pipe'] });
+    // A group of its own: Ctrl-C at the server's terminal must not reach the
+    // arena too, which would take a second signal as "end now, unrecorded".
+    this.child = spawn(arena, args, { cwd: records, stdio: ['ignore', 'pipe', 'pipe', 'pipe'], detached: true });
     this.child.on('error', (e) => this.stopped(`cannot start the arena: ${e.message}`));
     for (const stream of [this.child.stdout, this.child.stderr])
       if (stream) readline.createInterface({ input: stream }).on('line', (l) => this.output.push(l.slice(0, 500)) > 20 && this.output.shift());

@@ -19,7 +19,7 @@ MATCH_TIME ?= 30
 BUGHOUSE_TIME ?= 60
 MATCH_DIR = $(BUILD)/match
 
-.PHONY: strong-match all build run test test-one-process team-matches bench sanitize-build sanitize tsan-build tsan fuzz-build fuzz fuzz-smoke soak soak-sanitize soak-tsan match install clean
+.PHONY: board board-page board-test strong-match all build run test test-one-process team-matches bench sanitize-build sanitize tsan-build tsan fuzz-build fuzz fuzz-smoke soak soak-sanitize soak-tsan match install clean
 
 all: build
 
@@ -93,6 +93,29 @@ match:
 	$(BUILD)/vantrel-arena --bughouse --games $(MATCH_GAMES) --time $(BUGHOUSE_TIME) --workdir $(MATCH_DIR)/engines \
 		--log $(MATCH_DIR)/bughouse.log --pgn $(MATCH_DIR)/bughouse.bpgn \
 		$(abspath $(BUILD))/vantrel $(abspath $(BUILD))/vantrel $(SJENG) $(SJENG)
+
+# The board server (tools/board): a page on 127.0.0.1:BOARD_PORT to play,
+# watch and replay games, each refereed by vantrel-arena, the records in
+# BOARD_RECORDS. The page's packages come from npm (package-lock.json) and are
+# bundled into tools/board/dist, so the page loads nothing from outside.
+BOARD_PORT ?= 8700
+BOARD_RECORDS ?= $(BUILD)/board-records
+BOARD_ENV = VANTREL_ARENA=$(abspath $(BUILD))/vantrel-arena VANTREL_ENGINE=$(abspath $(BUILD))/vantrel
+
+board-page:
+	@tools/prerequisites $(if $(filter board-test,$(MAKECMDGOALS)),board-test,board)
+	cd tools/board && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
+	cd tools/board && node build.js
+
+board: board-page
+	$(call build-only,vantrel vantrel-arena)
+	node tools/board/server.js --port $(BOARD_PORT) --records $(BOARD_RECORDS) \
+		--arena $(BUILD)/vantrel-arena --engine $(BUILD)/vantrel
+
+# The server's protocol and refusals (node:test), then the page in headless chromium.
+board-test: board-page
+	$(call build-only,vantrel vantrel-arena)
+	cd tools/board && $(BOARD_ENV) node --test test/ browser/
 
 # The bughouse team matches of the README, one after another (hours).
 TEAM_DIR = $(BUILD)/team-matches

@@ -405,3 +405,70 @@ TEST(ArenaUci, VantrelInUciAgainstVantrelInXboard) {
     }
     std::filesystem::remove_all(work);
 }
+
+// The event stream a board server reads: the capture game above, seen line by line.
+TEST(ArenaEvents, EveryMoveCarriesBothBoardsWithTheirHandsAndClocks) {
+    const std::string path = testing::TempDir() + "arena-events-" + std::to_string(getpid()) + ".jsonl";
+    MatchConfig config;
+    config.bughouse = true;
+    config.baseMs = 5000;
+    config.featureTimeoutMs = 500;
+    config.quitGraceMs = 300;
+    const std::pair<const char*, std::string> engines[] = {
+        {"aw", fakeEngine({"h2h3", "wait:holding ?P]*", "P@a7", "a7b8q", "wait:never"})},
+        {"bb", fakeEngine({"ptell:x \"y\"", "say:tellics whisper hi", "d7d5", "d5e4", "wait:holding ?P]*", "resign"})},
+        {"ab", fakeEngine({"a7a5", "h7h6", "a8b8", "wait:never"})},
+        {"bw", fakeEngine({"e2e4", "b1c3", "wait:holding ?P] ?N]", "P@d6", "wait:never"})}};
+    for (const auto& [name, command] : engines) config.engines.push_back({command, name});
+    EventStream events;
+    std::string error;
+    ASSERT_TRUE(events.open(path, error)) << error;
+    config.events = &events;
+    const Played p = playRound(config);
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    std::remove(path.c_str());
+    auto lineWith = [&](const std::string& text) {
+        for (const std::string& l : lines)
+            if (l.find(text) != std::string::npos) return l;
+        return std::string("(no line with " + text + ")");
+    };
+    const std::string start = lineWith("\"type\":\"start\"");
+    EXPECT_NE(start.find("\"seats\":[\"aw\",\"ab\",\"bw\",\"bb\"],\"baseMs\":5000"), std::string::npos) << start;
+    EXPECT_NE(start.find("\"clocks\":[5000,5000]"), std::string::npos) << start;
+    // bb (black B) takes on e4: the white pawn goes to aw, white on board A.
+    const std::string take = lineWith("\"san\":\"dxe4\"");
+    EXPECT_NE(take.find("\"board\":1,\"color\":\"b\",\"number\":2,\"move\":\"d5e4\""), std::string::npos) << take;
+    EXPECT_NE(take.find("/PPPPPPP1/RNBQKBNR[P] w KQkq"), std::string::npos) << take;
+    EXPECT_NE(take.find("/PPPP1PPP/R1BQKBNR[] w KQkq - 0 3\""), std::string::npos) << take;
+    // The promoted queen is marked, so that a capture of it is known to give a pawn.
+    EXPECT_NE(lineWith("\"san\":\"axb8=Q\"").find("\"fen\":\"rQ~bqkbnr/"), std::string::npos)
+        << lineWith("\"san\":\"axb8=Q\"");
+    // Taken back, it reaches white on board B as a pawn, beside the knight it took.
+    EXPECT_NE(lineWith("\"san\":\"Rxb8\"").find("R1BQKBNR[Pn] w KQkq - 0 3\""), std::string::npos)
+        << lineWith("\"san\":\"Rxb8\"");
+    EXPECT_NE(lineWith("\"type\":\"ptell\"").find("\"from\":3,\"to\":0,\"text\":\"x \\\"y\\\"\""), std::string::npos)
+        << lineWith("\"type\":\"ptell\"");
+    EXPECT_NE(lineWith("\"type\":\"tellics\"").find("\"from\":3,\"text\":\"whisper hi\""), std::string::npos)
+        << lineWith("\"type\":\"tellics\"");
+    const std::string end = lines.empty() ? "" : lines.back();
+    EXPECT_NE(end.find("\"type\":\"end\",\"round\":1,\"result\":\"0-1\",\"reason\":\"Black B resigns\""),
+              std::string::npos) << end;
+    // Each board's own record gives its result from its own white's side.
+    const std::string& boards = p.outcome.boardRecords;
+    EXPECT_NE(boards.find("[Board \"A\"]\n[White \"aw\"]\n[Black \"ab\"]"), std::string::npos) << boards;
+    EXPECT_NE(boards.find("3. axb8=Q {"), std::string::npos) << boards;
+    EXPECT_NE(boards.find("[Board \"B\"]\n[White \"bw\"]\n[Black \"bb\"]\n[Variant \"bughouse\"]"), std::string::npos);
+    EXPECT_NE(boards.find("{Black B resigns} 1-0"), std::string::npos) << boards;
+}
+
+TEST(ArenaEvents, TextIsEscapedAndADescriptorMustBeOpen) {
+    EXPECT_EQ(jsonText("a\"b\\c\n\x01"), "\"a\\\"b\\\\c\\u000a\\u0001\"");
+    EventStream events;
+    std::string error;
+    EXPECT_FALSE(events.open("/dev/fd/999", error));
+    EXPECT_EQ(error, "/dev/fd/999 is not an open descriptor");
+    EXPECT_FALSE(events.open("/nonexistent-folder/events", error));
+    EXPECT_NE(error.find("cannot write /nonexistent-folder/events"), std::string::npos) << error;
+}

@@ -4,6 +4,7 @@
 //   vantrel-arena [OPTIONS] ENGINE1 ENGINE2
 //   vantrel-arena --bughouse [OPTIONS] ENGINE1 ENGINE2 ENGINE3 ENGINE4
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,13 +33,18 @@ int usage() {
                  "  --name NAME          names the next engine in order (repeatable)\n"
                  "  --uci N              engine N (1 or 2) speaks UCI; crazyhouse only (repeatable)\n"
                  "  --pgn FILE           game records, appended (arena.pgn, or arena.bpgn)\n"
+                 "  --board-pgn FILE     bughouse: each board's game as PGN too, appended\n"
                  "  --log FILE           time-stamped log of every line (arena.log)\n"
+                 "  --events FILE        one JSON line per game start, move, partner tell, other\n"
+                 "                       tellics line and game end\n"
+                 "                       (/dev/fd/N: a descriptor the arena was given)\n"
                  "  --workdir DIR        run each engine in DIR/NAME\n"
                  "  --feature-timeout MS wait for an engine's protocol features (2000)\n"
                  "  --ponder             let the engines think on their opponents' time\n"
                  "  --openings FILE      crazyhouse: EPD positions; each is played twice, colours\n"
                  "                       swapped, reached by moves from the start position\n"
-                 "  --first-opening N    start with the Nth position of the file (1)\n");
+                 "  --first-opening N    start with the Nth position of the file (1)\n"
+                 "SIGTERM or SIGINT ends the game in progress as unfinished (*), recorded.\n");
     return 2;
 }
 
@@ -66,12 +72,19 @@ bool readTimeControl(const char* text, MatchConfig& config) {
     return true;
 }
 
+// The game in progress ends as unfinished and is recorded; a second signal ends the arena at once.
+void stopOnSignal(int signalNumber) {
+    requestStop();
+    std::signal(signalNumber, SIG_DFL);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     MatchConfig config;
     std::string logPath = "arena.log";
     std::string pgnPath;
+    std::string eventsPath;
     std::vector<std::string> names;
     std::string bookPath;
     long firstOpening = 1;
@@ -94,6 +107,8 @@ int main(int argc, char** argv) {
         else if (option == "--uci" && readNumber(argv[i + 1], 1, 4, n)) uciEngines.push_back(int(n)), ++i;
         else if (option == "--pgn") pgnPath = argv[++i];
         else if (option == "--log") logPath = argv[++i];
+        else if (option == "--board-pgn") config.boardPgnPath = argv[++i];
+        else if (option == "--events") eventsPath = argv[++i];
         else if (option == "--workdir") config.workdir = argv[++i];
         else if (option == "--openings") bookPath = argv[++i];
         else if (option == "--first-opening" && readNumber(argv[i + 1], 1, 1000000, firstOpening)) ++i;
@@ -140,10 +155,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vantrel-arena: cannot write %s: %s\n", logPath.c_str(), std::strerror(errno));
         return 1;
     }
+    EventStream events;
+    if (!eventsPath.empty()) {
+        std::string error;
+        if (!events.open(eventsPath, error)) {
+            std::fprintf(stderr, "vantrel-arena: %s\n", error.c_str());
+            return 1;
+        }
+        config.events = &events;
+    }
     std::printf("%s match, %d %s at %g+%g s: records in %s, log in %s\n",
                 config.bughouse ? "Bughouse" : "Crazyhouse", config.games, vantrel::plural(config.games, "game", "games"),
                 config.baseMs / 1000.0,
                 config.incrementMs / 1000.0, config.pgnPath.c_str(), logPath.c_str());
+    std::signal(SIGTERM, stopOnSignal);
+    std::signal(SIGINT, stopOnSignal);
     runMatch(config, log, stdout);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -30,6 +31,8 @@
 namespace vantrel::arena {
 
 namespace {
+
+volatile std::sig_atomic_t stopRequested = 0;
 
 // One Board per board of the game; about 370 KB each, so never on the stack.
 Board arenaBoards[2];
@@ -169,7 +172,11 @@ private:
     void lose(Seat& s, const std::string& why);
     void win(Seat& s, const std::string& why);
     GameOutcome outcome();
-    std::string recordText();
+    // onlyBoard < 0: the whole game (BPGN in bughouse); else that board's moves as PGN.
+    std::string recordText(int onlyBoard = -1);
+    void emit(const std::string& type, const std::string& fields);
+    std::string boardsJson();
+    std::string moveJson(const PlayedMove& pm, const std::string& coordinates);
 };
 
 void Game::seatEngines() {
@@ -284,6 +291,18 @@ void Game::startPlay() {
     }
     // The clocks start only when every engine that can say so has taken in its set-up.
     awaitPongs(round);
+    // Sent before the clocks run, so that they show the full time.
+    if (!over) {
+        std::string names;
+        for (int i = 0; i < seatCount(); ++i) {
+            if (i) names += ',';
+            names += jsonText(seats[i].name);
+        }
+        emit("start", "\"round\":" + std::to_string(round) + ",\"variant\":\"" +
+                          (config.bughouse ? "bughouse" : "crazyhouse") + "\",\"seats\":[" + names +
+                          "],\"baseMs\":" + std::to_string(config.baseMs) +
+                          ",\"incrementMs\":" + std::to_string(config.incrementMs) + "," + boardsJson());
+    }
     playing = true;
     if (!config.bughouse && !config.openings.empty()) return playOpening();
     // White moves first on every board; black engines are black right after "new".
@@ -381,6 +400,7 @@ void Game::playOpening() {
         moves.push_back({0, mover, (b.ply - 2) / 2 + 1, san, config.baseMs});
         ++positionsSeen[b.hashKey ^ std::uint64_t(b.sideToMove)];
         moveTexts.push_back(text);
+        emit("move", moveJson(moves.back(), text));
         for (int i = 0; i < seatCount(); ++i) {
             if (seats[i].uci) continue;
             seats[i].lastMoveSent = text;
@@ -499,6 +519,8 @@ void Game::handleLine(Seat& s, const std::string& line) {
     if (w[0] == "resign") return lose(s, sideName(s) + " resigns");
     if (w[0] == "1-0" || w[0] == "0-1" || w[0] == "1/2-1/2") return handleResultClaim(s, w[0]);
     if (w[0] == "tellics" && w.size() >= 2 && w[1] == "ptell") return relayPartnerTell(s, textAfterWords(line, 2));
+    // Words meant for a chess server reach nobody here, but a program showing the game may show them.
+    if (w[0] == "tellics") emit("tellics", "\"from\":" + std::to_string(&s - seats) + ",\"text\":" + jsonText(textAfterWords(line, 1)));
 }
 
 void Game::handleFeatures(Seat& s, const std::string& line) {
@@ -616,6 +638,7 @@ void Game::handleMove(Seat& s, const std::string& text) {
             sendHoldings(1 - s.board);
         }
     }
+    emit("move", moveJson(moves.back(), relay));
     if (mate) return win(s, sideName(s) + " mates");
     checkBoardEnd(s.board);
 }
@@ -647,7 +670,10 @@ void Game::relayPartnerTell(Seat& s, const std::string& text) {
         return;
     }
     ++s.ptellsRelayed;
-    send(partnerOf(s), "ptell " + text);
+    Seat& partner = partnerOf(s);
+    emit("ptell", "\"from\":" + std::to_string(&s - seats) + ",\"to\":" + std::to_string(&partner - seats) +
+                      ",\"text\":" + jsonText(text));
+    send(partner, "ptell " + text);
 }
 
 void Game::checkFlags() {
@@ -670,6 +696,7 @@ void Game::runUntilOver() {
         for (int b = 0; b < boards; ++b)
             wait = std::min(wait, turnStart[b] + clockMs[b][arenaBoards[b].sideToMove] - now + 1);
         pollOnce(int(std::max(0.0, std::ceil(wait))));
+        if (stopRequested) finish("*", "the game was stopped");
         if (!over) checkFlags();
     }
 }
@@ -680,6 +707,35 @@ void Game::finish(const std::string& res, const std::string& why) {
     result = res;
     reason = why;
     log.note("game " + std::to_string(round) + " ends " + res + " {" + why + "}");
+    emit("end", "\"round\":" + std::to_string(round) + ",\"result\":" + jsonText(res) + ",\"reason\":" +
+                    jsonText(why) + (playing ? "," + boardsJson() : ""));
+}
+
+void Game::emit(const std::string& type, const std::string& fields) {
+    if (config.events) config.events->write(type, fields);
+}
+
+// Each board's position and clocks as they stand now: the clock of the side
+// to move has run since its turn began (not while the game was being set up);
+// a clock that a forfeit already charged is not charged twice.
+std::string Game::boardsJson() {
+    const double now = nowMs();
+    std::string text = "\"boards\":[";
+    for (int b = 0; b < boards; ++b) {
+        const Board& board = arenaBoards[b];
+        int left[2] = {clockMs[b][WHITE], clockMs[b][BLACK]};
+        int& running = left[board.sideToMove];
+        if (playing && !(over && running <= 0)) running -= int(std::lround(now - turnStart[b]));
+        text += std::string(b ? "," : "") + "{\"fen\":" + jsonText(boardFen(board, promotedMarks[b])) +
+                ",\"clocks\":[" + std::to_string(left[WHITE]) + "," + std::to_string(left[BLACK]) + "]}";
+    }
+    return text + "]";
+}
+
+std::string Game::moveJson(const PlayedMove& pm, const std::string& coordinates) {
+    return "\"board\":" + std::to_string(pm.board) + ",\"color\":\"" + (pm.color == WHITE ? "w" : "b") +
+           "\",\"number\":" + std::to_string(pm.number) + ",\"move\":" + jsonText(coordinates) +
+           ",\"san\":" + jsonText(pm.san) + "," + boardsJson();
 }
 
 void Game::lose(Seat& s, const std::string& why) { finish(onTeamOfWhiteA(s) ? "0-1" : "1-0", why); }
@@ -709,7 +765,8 @@ void Game::stopEngines() {
     }
 }
 
-std::string Game::recordText() {
+std::string Game::recordText(int onlyBoard) {
+    const bool wholeBughouse = config.bughouse && onlyBoard < 0;
     std::string tags;
     auto tag = [&](const char* name, const std::string& value) {
         tags += std::string("[") + name + " \"" + value + "\"]\n";
@@ -720,7 +777,12 @@ std::string Game::recordText() {
     tag("Site", "local");
     tag("Date", date);
     tag("Round", std::to_string(round));
-    if (config.bughouse) {
+    if (onlyBoard >= 0) {
+        tag("Board", onlyBoard == 0 ? "A" : "B");
+        tag("White", seatOf(onlyBoard, WHITE).name);
+        tag("Black", seatOf(onlyBoard, BLACK).name);
+        tag("Variant", "bughouse");
+    } else if (config.bughouse) {
         tag("WhiteA", seatOf(0, WHITE).name);
         tag("BlackA", seatOf(0, BLACK).name);
         tag("WhiteB", seatOf(1, WHITE).name);
@@ -731,7 +793,8 @@ std::string Game::recordText() {
         tag("Variant", "crazyhouse");
     }
     tag("TimeControl", tc);
-    tag("Result", result);
+    // A board's own record gives the result from the side of its own white.
+    tag("Result", onlyBoard == 1 ? flipResult(result) : result);
 
     std::string body, lineText;
     auto word = [&](const std::string& w) {
@@ -742,8 +805,9 @@ std::string Game::recordText() {
         lineText += (lineText.empty() ? "" : " ") + w;
     };
     for (const PlayedMove& pm : moves) {
+        if (onlyBoard >= 0 && pm.board != onlyBoard) continue;
         char number[24], clock[24];
-        if (config.bughouse)
+        if (wholeBughouse)
             std::snprintf(number, sizeof number, "%d%c.", pm.number, (pm.board == 0 ? 'A' : 'B') + (pm.color == BLACK ? 32 : 0));
         else
             std::snprintf(number, sizeof number, pm.color == WHITE ? "%d." : "%d...", pm.number);
@@ -754,7 +818,7 @@ std::string Game::recordText() {
         word(clock);
     }
     word("{" + reason + "}");
-    word(result);
+    word(onlyBoard == 1 ? flipResult(result) : result);
     body += lineText + "\n";
     return tags + "\n" + body + "\n";
 }
@@ -773,6 +837,7 @@ GameOutcome Game::outcome() {
         o.faults[std::size_t(s.engine)] = s.faults;
     }
     o.record = recordText();
+    if (config.bughouse) o.boardRecords = recordText(0) + recordText(1);
     return o;
 }
 
@@ -793,6 +858,8 @@ GameOutcome Game::play() {
 }
 
 }  // namespace
+
+void requestStop() { stopRequested = 1; }
 
 GameOutcome playGame(const MatchConfig& config, int round, ArenaLog& log) {
     Game game(config, round, log);
@@ -867,7 +934,11 @@ MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* repor
     std::FILE* pgn = config.pgnPath.empty() ? nullptr : std::fopen(config.pgnPath.c_str(), "ae");
     if (!config.pgnPath.empty() && !pgn && report)
         std::fprintf(report, "cannot write %s: %s\n", config.pgnPath.c_str(), std::strerror(errno));
-    for (int round = 1; round <= config.games; ++round) {
+    const bool boardRecords = config.bughouse && !config.boardPgnPath.empty();
+    std::FILE* boardPgn = boardRecords ? std::fopen(config.boardPgnPath.c_str(), "ae") : nullptr;
+    if (boardRecords && !boardPgn && report)
+        std::fprintf(report, "cannot write %s: %s\n", config.boardPgnPath.c_str(), std::strerror(errno));
+    for (int round = 1; round <= config.games && !stopRequested; ++round) {
         GameOutcome o = playGame(config, round, log);
         ++summary.games;
         for (std::size_t i = 0; i < config.engines.size(); ++i) {
@@ -883,6 +954,10 @@ MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* repor
             std::fputs(o.record.c_str(), pgn);
             std::fflush(pgn);
         }
+        if (boardPgn) {
+            std::fputs(o.boardRecords.c_str(), boardPgn);
+            std::fflush(boardPgn);
+        }
         if (report) {
             std::string players;
             for (std::size_t i = 0; i < config.engines.size(); ++i)
@@ -892,6 +967,7 @@ MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* repor
         }
     }
     if (pgn) std::fclose(pgn);
+    if (boardPgn) std::fclose(boardPgn);
     if (report) {
         const std::size_t n = config.engines.size();
         auto name = [&](std::size_t i) { return config.engines[i].name; };

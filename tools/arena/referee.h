@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tools/arena/arenalog.h"
+#include "tools/arena/events.h"
 
 namespace vantrel::arena {
 
@@ -35,6 +36,9 @@ struct MatchConfig {
     bool ponder = false;     // "hard" instead of "easy"
     std::string workdir;     // when set, each engine runs in workdir/NAME
     std::string pgnPath;     // game records are appended here when set
+    // Bughouse: each board's game as a PGN record of its own, appended here when set.
+    std::string boardPgnPath;
+    EventStream* events = nullptr;  // every start, move, partner tell and end, when set
     // Crazyhouse openings as coordinate moves from the start position; game
     // pair k (rounds 2k+1 and 2k+2, colours swapped) plays openings[k % size].
     std::vector<std::vector<std::string>> openings;
@@ -54,6 +58,7 @@ struct GameOutcome {
     std::vector<double> points;  // per engine of the configuration
     std::vector<ProtocolFaults> faults;  // per engine
     std::string record;          // PGN or BPGN text of the game
+    std::string boardRecords;    // bughouse: board A's and board B's games in PGN
 };
 
 // Plays game number `round` (1-based; even rounds swap the colours).
@@ -68,6 +73,10 @@ struct MatchSummary {
 // Plays config.games games, appends the records to config.pgnPath, writes one
 // line per game and the final score to `report`.
 MatchSummary runMatch(const MatchConfig& config, ArenaLog& log, std::FILE* report);
+
+// Ends the game being played as unfinished ("*"), its record written, and
+// plays no more games. Only sets a flag, so a signal handler may call it.
+void requestStop();
 
 // Fills in missing engine names: the command's program name, made unique with
 // the engine's number when two would be the same.

@@ -34,6 +34,7 @@
 #include "board/attacks.h"
 #include "board/tables.h"
 #include "board/types.h"
+#include "board/version.h"
 #include "engine/parameters.h"
 #include "position/fen.h"
 #include "position/legal.h"
@@ -149,11 +150,12 @@ private:
     bool failed = false;
     Clock::time_point started = Clock::now(), lastProgress = Clock::now();
     std::uint64_t positionsAtLastProgress = 0;
+    std::string scratch;  // the engines' working folder
 };
 
 bool Generator::startWorker(Worker& w) {
     std::string error;
-    if (!arena::startEngine(w.engine, "'" + options.engine + "'", "", error)) {
+    if (!arena::startEngine(w.engine, "'" + options.engine + "'", scratch, error)) {
         std::fprintf(stderr, "vantrel-datagen: cannot start %s: %s\n", options.engine.c_str(), error.c_str());
         return false;
     }
@@ -334,6 +336,16 @@ void Generator::progress(bool last) {
 }
 
 int Generator::run() {
+    // The engines write their logs into their working folder: there the log
+    // is a link to /dev/null, so that hours of games fill no disk.
+    std::string folder = (std::filesystem::temp_directory_path() / "vantrel-datagen.XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        std::fprintf(stderr, "vantrel-datagen: cannot make a working folder: %s\n", std::strerror(errno));
+        return 1;
+    }
+    scratch = folder;
+    std::error_code ec;
+    std::filesystem::create_symlink("/dev/null", std::filesystem::path(scratch) / ("vt-" VANTREL_VERSION_ID ".txt"), ec);
     for (int i = 0; i < options.workers; ++i) {
         workers.push_back(std::make_unique<Worker>());
         if (!startWorker(*workers.back())) {
@@ -371,6 +383,7 @@ int Generator::run() {
         arena::sendLine(w->engine, "quit");
         arena::stopEngine(w->engine, 2000);
     }
+    std::filesystem::remove_all(scratch, ec);
     progress(true);
     if (stopAsked) std::fprintf(stderr, "stopped: the games in play were left out; a new run appends\n");
     return failed ? 1 : 0;
@@ -417,6 +430,7 @@ int main(int argc, char** argv) {
     if (!seeded) o.seed = std::random_device{}();
     if (o.workers == 0) o.workers = coresGiven();
     if (o.engine.empty()) o.engine = engineBesideThisProgram();
+    o.engine = std::filesystem::absolute(o.engine).string();
     if (access(o.engine.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "vantrel-datagen: no engine at %s (--engine PATH names one)\n", o.engine.c_str());
         return 1;

@@ -1,6 +1,7 @@
 #include "position/network.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -111,6 +112,7 @@ bool loadNetwork(const std::string& path, int inputs, Network& out, std::string&
     take(n.hiddenBiases, hidden);
     take(n.outputWeights, 2 * std::size_t(hidden));
     n.outputBias = std::int32_t(readU32(p));
+    if (!outputFitsIn32Bits(n)) return error = path + ": output weights too large for 32-bit sums", false;
     out = std::move(n);
     return true;
 }
@@ -124,15 +126,25 @@ void netAccumulate(const Network& net, const int* active, int count, std::int32_
     }
 }
 
+bool outputFitsIn32Bits(const Network& net) {
+    std::int64_t worst = std::int64_t(net.outputBias < 0 ? -std::int64_t(net.outputBias) : net.outputBias);
+    for (auto w : net.outputWeights) worst += std::int64_t(HIDDEN_SCALE) * (w < 0 ? -w : w);
+    return worst <= INT32_MAX;
+}
+
 int netOutput(const Network& net, const std::int32_t* own, const std::int32_t* their) {
     const int hidden = net.hidden;
-    std::int64_t sum = net.outputBias;
-    for (int j = 0; j < hidden; ++j) {
-        sum += std::int64_t(std::clamp(own[j], 0, HIDDEN_SCALE)) * net.outputWeights[std::size_t(j)];
-        sum += std::int64_t(std::clamp(their[j], 0, HIDDEN_SCALE)) * net.outputWeights[std::size_t(hidden + j)];
-    }
+    // Activations of 16 bits against weights of 16 bits, summed in 32: the
+    // form a processor multiplies and adds many lanes at a time. The loader
+    // makes sure that no sum can pass 32 bits.
+    std::int16_t active[2 * MAX_NETWORK_HIDDEN];
+    for (int j = 0; j < hidden; ++j) active[j] = std::int16_t(std::clamp(own[j], 0, HIDDEN_SCALE));
+    for (int j = 0; j < hidden; ++j) active[hidden + j] = std::int16_t(std::clamp(their[j], 0, HIDDEN_SCALE));
+    const std::int16_t* weights = net.outputWeights.data();
+    std::int32_t sum = net.outputBias;
+    for (int j = 0; j < 2 * hidden; ++j) sum += std::int32_t(active[j]) * std::int32_t(weights[j]);
     // Rounded to the nearest centipawn, halves away from zero.
-    const std::int64_t scaled = sum * net.scoreScale, unit = std::int64_t(HIDDEN_SCALE) * OUTPUT_SCALE;
+    const std::int64_t scaled = std::int64_t(sum) * net.scoreScale, unit = std::int64_t(HIDDEN_SCALE) * OUTPUT_SCALE;
     return int(scaled >= 0 ? (scaled + unit / 2) / unit : -((-scaled + unit / 2) / unit));
 }
 

@@ -9,9 +9,10 @@
 // weights are the floats times OUTPUT_SCALE (1024: output weights are small,
 // and at 64 their rounding alone moved scores by 30 cp on average); the
 // output bias is stored times HIDDEN_SCALE * OUTPUT_SCALE. Every weight is
-// rounded to the nearest integer and held to the 16 bits it is stored in;
-// the hidden sums and the output sum are kept in 32 and 64 bits, wide enough
-// for any weights of the file. The output sum over that product is the
+// rounded to the nearest integer and held to the 16 bits it is stored in.
+// The hidden sums are kept in 32 bits; the output sum too, so a net whose
+// output weights could carry it past 32 bits (255 times the sum of their
+// sizes, plus the bias) is refused. The output sum over that product is the
 // float net's output y, and the score in centipawns is y times the file's
 // score scale (the K of the trainer's sigmoid(score / K)).
 //
@@ -46,6 +47,8 @@ bool saveNetwork(const Network& net, const std::string& path, std::string& error
 // inputs: otherwise out stays as it was and error says what is wrong.
 bool loadNetwork(const std::string& path, int inputs, Network& out, std::string& error);
 
+// Whether the output sum stays within 32 bits whatever the activations.
+bool outputFitsIn32Bits(const Network& net);
 // A perspective's hidden sums from its active inputs, from scratch.
 void netAccumulate(const Network& net, const int* active, int count, std::int32_t* out);
 // The score in centipawns for the side to move from both perspectives' sums.

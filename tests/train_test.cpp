@@ -155,6 +155,12 @@ TEST_F(TrainTest, ASavedNetLoadsBackAndABadFileIsRefusedKeepingTheOld) {
         EXPECT_NE(error.find(c.says), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(loaded.hiddenWeights, q.hiddenWeights) << c.name;
     }
+    // Whole and checked, but its output sum could pass 32 bits.
+    Network heavy = q;
+    for (auto& w : heavy.outputWeights) w = 32767;
+    ASSERT_TRUE(saveNetwork(heavy, bad.string(), error)) << error;
+    EXPECT_FALSE(loadNetwork(bad.string(), NET_INPUTS, loaded, error));
+    EXPECT_NE(error.find("too large for 32-bit sums"), std::string::npos) << error;
     EXPECT_FALSE(loadNetwork((fs::temp_directory_path() / "no-such-vantrel-net").string(), NET_INPUTS, loaded, error));
     EXPECT_EQ(loaded.outputBias, q.outputBias);
     fs::remove(file);

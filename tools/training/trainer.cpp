@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <numeric>
 #include <random>
@@ -237,8 +238,10 @@ Network quantise(const FloatNetwork& net, int scoreScale) {
     q.scoreScale = scoreScale;
     for (float w : net.hiddenWeights) q.hiddenWeights.push_back(std::int16_t(rounded(w * HIDDEN_SCALE, 32767)));
     for (float w : net.hiddenBiases) q.hiddenBiases.push_back(std::int16_t(rounded(w * HIDDEN_SCALE, 32767)));
-    for (float w : net.outputWeights) q.outputWeights.push_back(std::int16_t(rounded(w * OUTPUT_SCALE, 32767)));
-    q.outputBias = std::int32_t(rounded(double(net.outputBias) * HIDDEN_SCALE * OUTPUT_SCALE, 2147483647.0));
+    // Held so that the output sum fits in 32 bits: for 256 units, floats within +-8.
+    const double outputLimit = std::min(32767.0, double(INT32_MAX / 2) / (double(HIDDEN_SCALE) * 2 * net.hidden));
+    for (float w : net.outputWeights) q.outputWeights.push_back(std::int16_t(rounded(w * OUTPUT_SCALE, outputLimit)));
+    q.outputBias = std::int32_t(rounded(double(net.outputBias) * HIDDEN_SCALE * OUTPUT_SCALE, double(INT32_MAX / 2)));
     return q;
 }
 

@@ -158,6 +158,7 @@ TEST_F(TrainTest, ASavedNetLoadsBackAndABadFileIsRefusedKeepingTheOld) {
     // Whole and checked, but its output sum could pass 32 bits.
     Network heavy = q;
     for (auto& w : heavy.outputWeights) w = 32767;
+    heavy.outputBias = 2000000000;
     ASSERT_TRUE(saveNetwork(heavy, bad.string(), error)) << error;
     EXPECT_FALSE(loadNetwork(bad.string(), NET_INPUTS, loaded, error));
     EXPECT_NE(error.find("too large for 32-bit sums"), std::string::npos) << error;

@@ -158,15 +158,8 @@ TEST_F(StrongNetwork, ASearchWithTheNetKeepsItsSumsAtEveryEvaluation) {
         }
         copyBoard(GameBoard, SearchBoard);
         mainWorker.netSums.checked = mainWorker.netSums.mismatched = 0;
-        searchParams.sd = 6;
-        strong::startStrongGame();
-        Move m = MOVE_END;
-        SearchResult result{};
-        {
-            OutputCapture quiet;
-            strong::strongRootSearch(m, result);
-        }
-        searchControl.stopSearch = 0;
+        int score = 0;
+        const Move m = strongMoveAtDepth(6, score);
         EXPECT_TRUE(isMove(m)) << moves;
         EXPECT_GT(mainWorker.netSums.checked, 1000u) << moves;
         EXPECT_EQ(mainWorker.netSums.mismatched, 0u) << moves;

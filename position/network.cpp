@@ -132,17 +132,81 @@ bool outputFitsIn32Bits(const Network& net) {
     return worst <= INT32_MAX;
 }
 
-int netOutput(const Network& net, const std::int32_t* own, const std::int32_t* their) {
+namespace {
+
+// The two loops of every move and every evaluation, written once and built
+// twice: for any x86-64 processor and for one with AVX2, chosen at run time.
+// They are integer sums, so both builds give the same numbers.
+[[gnu::always_inline]] inline void changeSums(const Network& net, const std::int32_t* from, std::int32_t* to, const int* removed,
+                       int removedCount, const int* added, int addedCount) {
     const int hidden = net.hidden;
-    // Activations of 16 bits against weights of 16 bits, summed in 32: the
-    // form a processor multiplies and adds many lanes at a time. The loader
-    // makes sure that no sum can pass 32 bits.
+    const std::size_t stride = std::size_t(hidden);
+    std::copy(from, from + hidden, to);
+    for (int k = 0; k < removedCount; ++k) {
+        const std::int16_t* row = &net.hiddenWeights[std::size_t(removed[k]) * stride];
+        for (int j = 0; j < hidden; ++j) to[j] -= row[j];
+    }
+    for (int k = 0; k < addedCount; ++k) {
+        const std::int16_t* row = &net.hiddenWeights[std::size_t(added[k]) * stride];
+        for (int j = 0; j < hidden; ++j) to[j] += row[j];
+    }
+}
+
+// Activations of 16 bits against weights of 16 bits, summed in 32: the form
+// a processor multiplies and adds many lanes at a time. The loader makes sure
+// that no sum can pass 32 bits.
+[[gnu::always_inline]] inline std::int32_t outputSum(const Network& net, const std::int32_t* own, const std::int32_t* their) {
+    const int hidden = net.hidden;
     std::int16_t active[2 * MAX_NETWORK_HIDDEN];
     for (int j = 0; j < hidden; ++j) active[j] = std::int16_t(std::clamp(own[j], 0, HIDDEN_SCALE));
     for (int j = 0; j < hidden; ++j) active[hidden + j] = std::int16_t(std::clamp(their[j], 0, HIDDEN_SCALE));
     const std::int16_t* weights = net.outputWeights.data();
     std::int32_t sum = net.outputBias;
     for (int j = 0; j < 2 * hidden; ++j) sum += std::int32_t(active[j]) * std::int32_t(weights[j]);
+    return sum;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define VANTREL_NET_AVX2 1
+__attribute__((target("avx2"))) void changeSumsAvx2(const Network& net, const std::int32_t* from, std::int32_t* to,
+                                                    const int* removed, int removedCount, const int* added,
+                                                    int addedCount) {
+    changeSums(net, from, to, removed, removedCount, added, addedCount);
+}
+__attribute__((target("avx2"))) std::int32_t outputSumAvx2(const Network& net, const std::int32_t* own,
+                                                           const std::int32_t* their) {
+    return outputSum(net, own, their);
+}
+bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
+#else
+bool processorHasAvx2() { return false; }
+#endif
+
+bool useAvx2 = processorHasAvx2();
+
+}  // namespace
+
+bool netVectorised() { return useAvx2; }
+
+bool chooseNetVectorised(bool vectorised) {
+    useAvx2 = vectorised && processorHasAvx2();
+    return useAvx2 == vectorised;
+}
+
+void netChangeSums(const Network& net, const std::int32_t* from, std::int32_t* to, const int* removed,
+                   int removedCount, const int* added, int addedCount) {
+#ifdef VANTREL_NET_AVX2
+    if (useAvx2) return changeSumsAvx2(net, from, to, removed, removedCount, added, addedCount);
+#endif
+    changeSums(net, from, to, removed, removedCount, added, addedCount);
+}
+
+int netOutput(const Network& net, const std::int32_t* own, const std::int32_t* their) {
+#ifdef VANTREL_NET_AVX2
+    const std::int32_t sum = useAvx2 ? outputSumAvx2(net, own, their) : outputSum(net, own, their);
+#else
+    const std::int32_t sum = outputSum(net, own, their);
+#endif
     // Rounded to the nearest centipawn, halves away from zero.
     const std::int64_t scaled = std::int64_t(sum) * net.scoreScale, unit = std::int64_t(HIDDEN_SCALE) * OUTPUT_SCALE;
     return int(scaled >= 0 ? (scaled + unit / 2) / unit : -((-scaled + unit / 2) / unit));

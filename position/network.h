@@ -51,8 +51,17 @@ bool loadNetwork(const std::string& path, int inputs, Network& out, std::string&
 bool outputFitsIn32Bits(const Network& net);
 // A perspective's hidden sums from its active inputs, from scratch.
 void netAccumulate(const Network& net, const int* active, int count, std::int32_t* out);
+// The sums after a move from those before: the rows of the inputs that
+// left taken off, those that came added.
+void netChangeSums(const Network& net, const std::int32_t* from, std::int32_t* to, const int* removed,
+                   int removedCount, const int* added, int addedCount);
 // The score in centipawns for the side to move from both perspectives' sums.
 int netOutput(const Network& net, const std::int32_t* own, const std::int32_t* their);
+// Whether the two routines above run on AVX2 (chosen at start-up where the
+// processor has it) or on the plain instructions of every x86-64; tests
+// choose each in turn. False when the processor cannot take the choice.
+bool netVectorised();
+bool chooseNetVectorised(bool vectorised);
 // Both together for a position at rest.
 int netEvaluate(const Network& net, const Board& b);
 

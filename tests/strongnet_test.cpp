@@ -133,6 +133,43 @@ TEST_F(StrongNetwork, SumsBroughtFromMoveToMoveEqualARecountOnEveryPly) {
     EXPECT_GT(seen.holdings, 0);
 }
 
+TEST_F(StrongNetwork, PlainAndVectorisedRoutinesGiveTheSameSumsAndScores) {
+    const bool chosen = netVectorised();
+    if (!chooseNetVectorised(true)) GTEST_SKIP() << "the processor has no AVX2";
+    std::mt19937 random(4);
+    auto b = std::make_unique<Board>();
+    auto sums = std::make_unique<strong::NetAccumulators>();
+    Move list[MOVE_LIST_CAPACITY];
+    // 40 units leave a tail that fills no whole vector; 256 is the trainer's default.
+    for (int hidden : {40, 256}) {
+        const Network net = randomNetwork(hidden, unsigned(hidden));
+        std::vector<std::int32_t> sumsBy[2];
+        int scoreBy[2];
+        for (int game = 0; game < 5; ++game) {
+            setupInitialPosition(*b);
+            useCrazyhouseRules(*b);
+            for (int ply = 0; ply < 80; ++ply) {
+                const int n = legalMoves(*b, list);
+                if (n == 0) break;
+                const Move m = list[random() % unsigned(n)];
+                for (bool vectorised : {false, true}) {
+                    ASSERT_TRUE(chooseNetVectorised(vectorised));
+                    strong::refreshAccumulators(net, *sums, *b, 0);
+                    strong::updateAccumulators(net, *sums, *b, m, 0);
+                    make(*b, m);
+                    scoreBy[vectorised] = strong::networkScore(net, *sums, *b, 1);
+                    unmake(*b);
+                    sumsBy[vectorised].assign(sums->at(1, WHITE), sums->at(1, WHITE) + 2 * hidden);
+                }
+                ASSERT_EQ(sumsBy[0], sumsBy[1]) << "hidden " << hidden << " game " << game << " ply " << ply;
+                ASSERT_EQ(scoreBy[0], scoreBy[1]) << "hidden " << hidden << " game " << game << " ply " << ply;
+                make(*b, m);
+            }
+        }
+    }
+    chooseNetVectorised(chosen);
+}
+
 TEST_F(StrongNetwork, ASearchWithTheNetKeepsItsSumsAtEveryEvaluation) {
     const fs::path file = fs::temp_directory_path() / "vantrel-strongnet-test.net";
     std::string error;

@@ -120,19 +120,11 @@ void refreshAccumulators(const Network& net, NetAccumulators& a, const Board& b,
 
 void updateAccumulators(const Network& net, NetAccumulators& a, const Board& b, Move m, int height) {
     const InputChanges c = changesOf(b, m);
-    const int hidden = net.hidden;
     for (Color p : {WHITE, BLACK}) {
-        const std::int32_t* from = a.at(height, p);
-        std::int32_t* to = a.at(height + 1, p);
-        std::copy(from, from + hidden, to);
-        for (int k = 0; k < c.removedCount; ++k) {
-            const std::int16_t* row = &net.hiddenWeights[std::size_t(c.removed[k][p]) * std::size_t(hidden)];
-            for (int j = 0; j < hidden; ++j) to[j] -= row[j];
-        }
-        for (int k = 0; k < c.addedCount; ++k) {
-            const std::int16_t* row = &net.hiddenWeights[std::size_t(c.added[k][p]) * std::size_t(hidden)];
-            for (int j = 0; j < hidden; ++j) to[j] += row[j];
-        }
+        int removed[4], added[4];
+        for (int k = 0; k < c.removedCount; ++k) removed[k] = c.removed[k][p];
+        for (int k = 0; k < c.addedCount; ++k) added[k] = c.added[k][p];
+        netChangeSums(net, a.at(height, p), a.at(height + 1, p), removed, c.removedCount, added, c.addedCount);
     }
 }
 

@@ -42,10 +42,22 @@ bool loadNetworkFile(const std::string& path, std::string& error);
 bool chooseNetwork(bool network);
 void takeNetworkRequest();
 
+// The inputs one move takes away and adds, for both perspectives: up to
+// four leave and three enter (a capture by promotion: the pawn and the
+// victim leave, the new piece and the hand count that rises enter).
+struct InputChanges {
+    int removed[4][2], added[4][2];  // [k][perspective]
+    int removedCount = 0, addedCount = 0;
+};
+
 // Both perspectives' hidden sums of every height: [height][perspective][unit].
+// A height's sums are brought up to date only when its position is
+// evaluated: many nodes end on the table or a repetition before that.
 struct NetAccumulators {
     std::vector<std::int32_t> sums;
     int hidden = 0;
+    InputChanges changes[MAX_HEIGHT + 1];  // of the move that led to each height
+    bool current[MAX_HEIGHT + 1] = {};     // the height's sums are its position's
     // Evaluations checked against a recount, and those whose sums differed.
     std::uint64_t checked = 0, mismatched = 0;
     std::int32_t* at(int height, Color perspective) {
@@ -55,12 +67,15 @@ struct NetAccumulators {
 
 // The sums of b counted from scratch into those of height.
 void refreshAccumulators(const Network& net, NetAccumulators& a, const Board& b, int height);
-// The sums of height + 1 for the position after m, from those of height and
-// b before m is played: the pieces that leave and enter squares and hands.
+// Notes for height + 1 what m changes, from b before m is played: the pieces
+// that leave and enter squares and hands; a null move (m a no-move word)
+// changes nothing.
+void noteMove(NetAccumulators& a, const Board& b, Move m, int height);
+// Brings the sums of height up to date from the nearest current height below.
+void catchUp(const Network& net, NetAccumulators& a, int height);
+// Both at once: the sums of height + 1 for the position after m.
 void updateAccumulators(const Network& net, NetAccumulators& a, const Board& b, Move m, int height);
-// A null move changes no piece: the next height takes the sums as they are.
-void copyAccumulators(NetAccumulators& a, int height);
-// The side to move's score from the sums of height.
+// The side to move's score from the sums of height, brought up to date.
 int networkScore(const Network& net, NetAccumulators& a, const Board& b, int height);
 
 // What the search calls around its moves: nothing happens while the

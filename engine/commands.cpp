@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "board/version.h"
@@ -26,6 +27,7 @@
 #include "search/gamestate.h"
 #include "search/hashtables.h"
 #include "search/searchcontrol.h"
+#include "search/strong/strongnet.h"
 #include "search/strong/strongroot.h"
 
 namespace vantrel {
@@ -63,6 +65,10 @@ namespace vantrel {
 //  ptell W1 W2         a message from the partner
 //  style classic|strong
 //                      the search and evaluation of the next searches
+//  evaluation classic|network
+//                      the strong style's evaluation: hand-written (the
+//                      default) or the network evalfile loaded
+//  evalfile PATH       loads an evaluation network; a file that is none keeps the old one
 //  help                the list of commands, one a line
 //  anything else       a move: "Illegal move: LINE", "It is not your move",
 //                      "Tried to play illegal move: LINE"; after protover 2 a
@@ -241,6 +247,25 @@ void commandStyle(const Words& w) {
     else replyWithLine("Error (style is classic or strong): %s\n", w.line);
 }
 
+void commandEvaluation(const Words& w) {
+    if (is(w.w2(), "classic")) strong::chooseNetwork(false);
+    else if (!is(w.w2(), "network")) replyWithLine("Error (evaluation is classic or network): %s\n", w.line);
+    else if (!strong::chooseNetwork(true)) replyWithLine("Error (no network loaded; evalfile PATH loads one): %s\n", w.line);
+}
+
+// The path is the rest of the line, blanks and all.
+void commandEvalFile(const Words& w) {
+    const char* path = w.line;
+    while (isBlank(*path)) ++path;
+    while (*path && !isBlank(*path)) ++path;
+    while (isBlank(*path)) ++path;
+    std::string text = path;
+    while (!text.empty() && isBlank(text.back())) text.pop_back();
+    std::string error;
+    if (text.empty()) replyWithLine("Error (evalfile needs a path): %s\n", w.line);
+    else if (!strong::loadNetworkFile(text, error)) output(("Error (" + error + "): evalfile\n").c_str());
+}
+
 // Looked up in this order; the first word "result..." is matched before it.
 constexpr Command COMMANDS[] = {
     {"", ignore},
@@ -295,6 +320,8 @@ constexpr Command COMMANDS[] = {
     {"holding", commandHolding},
     {"ptell", [](const Words& w) { ptellCommand(w.w2(), w.w3()); }},
     {"style", commandStyle},
+    {"evaluation", commandEvaluation},
+    {"evalfile", commandEvalFile},
     {"help", [](const Words&) { sendCommandList(); }},
     {"cores", commandCores}, {"threads", commandCores}, {"memory", commandMemory},
 };

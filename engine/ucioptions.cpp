@@ -2,12 +2,14 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "engine/searchsettings.h"
 #include "search/enginecalls.h"
 #include "search/gamestate.h"
 #include "search/hashtables.h"
+#include "search/strong/strongnet.h"
 #include "search/threads.h"
 
 namespace vantrel {
@@ -41,6 +43,19 @@ const char* setPonder(const char* value) {
     return nullptr;
 }
 
+const char* setEvaluation(const char* value) {
+    if (sameWords(value, "classic")) strong::chooseNetwork(false);
+    else if (!sameWords(value, "network")) return "Evaluation is classic or network";
+    else if (!strong::chooseNetwork(true)) return "no network loaded; EvalFile loads one";
+    return nullptr;
+}
+
+const char* setEvalFile(const char* value) {
+    static std::string error;
+    if (strong::loadNetworkFile(value, error)) return nullptr;
+    return error.c_str();
+}
+
 const char* clearHash(const char*) {
     ageHashTables();
     return nullptr;
@@ -59,6 +74,8 @@ const UciOption OPTIONS[] = {
     {"Threads", "type spin default 1 min 1 max 256", askForThreads, false},
     {"Ponder", "type check default true", setPonder, false},
     {"Style", "type combo default strong var classic var strong", setStyle, false},
+    {"EvalFile", "type string default <empty>", setEvalFile, false},
+    {"Evaluation", "type combo default classic var classic var network", setEvaluation, false},
     {"Clear Hash", "type button", clearHash, true},
 };
 

@@ -81,6 +81,8 @@ constexpr const char* COMMAND_LIST =
     "  hash N, memory N     table megabytes (memory keeps the learn tables)\n"
     "  cores N, threads N   search threads of the strong style\n"
     "  style classic|strong the search and evaluation of the next searches\n"
+    "  evalfile PATH        load an evaluation network for the strong style\n"
+    "  evaluation classic|network  the strong style's evaluation (classic)\n"
     "  personality FILE     a personality file, one chosen at each new game\n"
     "  nullreduct capext checkext forceext qvalue rvalue bvalue nvalue bcfactor\n"
     "  nkfactor defactor N  search and evaluation parameters\n"

@@ -7,6 +7,7 @@
 #include "engine/searchsettings.h"
 #include "search/enginecalls.h"
 #include "search/gamestate.h"
+#include "search/strong/strongnet.h"
 #include "search/threads.h"
 
 namespace vantrel {
@@ -26,7 +27,7 @@ void refuse(const char* reason, const Words& w) {
 
 // Runs the setting's own command, as if the interface had sent it.
 void runCommand(const char* format, const char* value) {
-    char line[128];
+    char line[512];
     std::snprintf(line, sizeof line, format, value);
     executeCommand(line);
 }
@@ -54,6 +55,12 @@ void sendXboardOptionFeatures() {
     output(line);
     std::snprintf(line, sizeof line, "feature option=\"Learning -check %d\"\n", gameState.learningOn ? 1 : 0);
     output(line);
+    // The file is not named back: the next start loads no net until told again.
+    output("feature option=\"EvalFile -file \"\n");
+    const bool network = strong::networkRequest.chosen;
+    std::snprintf(line, sizeof line, "feature option=\"Evaluation -combo %sclassic /// %snetwork\"\n",
+                  network ? "" : "*", network ? "*" : "");
+    output(line);
 }
 
 void xboardOptionCommand(const Words& w) {
@@ -62,7 +69,7 @@ void xboardOptionCommand(const Words& w) {
     text = text ? text + 6 : w.line;
     while (*text == ' ' || *text == '\t') ++text;
     const char* equals = std::strchr(text, '=');
-    char name[64] = "", value[64] = "";
+    char name[64] = "", value[QUOTED_LINE] = "";
     if (equals && equals - text < int(sizeof name)) {
         std::snprintf(name, sizeof name, "%.*s", int(equals - text), text);
         std::snprintf(value, sizeof value, "%s", equals + 1);
@@ -83,6 +90,12 @@ void xboardOptionCommand(const Words& w) {
         if (!is(value, "0") && !is(value, "1")) error = "a check option is 0 or 1";
         else if (is(value, "1") && !gameState.learningOn) executeCommand("learn");
         else if (is(value, "0")) gameState.learningOn = 0;
+    } else if (is(name, "EvalFile")) {
+        // The command answers for itself: an Error line with the file's fault.
+        if (value[0]) runCommand("evalfile %s", value);
+    } else if (is(name, "Evaluation")) {
+        if (is(value, "classic") || is(value, "network")) runCommand("evaluation %s", value);
+        else error = "Evaluation is classic or network";
     } else {
         error = "no such option";
     }

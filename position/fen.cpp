@@ -219,6 +219,58 @@ const char* readFen(const char* text, PositionSetup& setup) {
     return nullptr;
 }
 
+PositionSetup setupOf(const Board& b) {
+    PositionSetup s;
+    for (Square sq = 0; sq < 64; ++sq) {
+        s.piece[sq] = PieceType(b.pieceOn[sq]);
+        s.color[sq] = (b.occupied[BLACK] & oneBit[sq]) ? BLACK : WHITE;
+    }
+    s.promoted = b.promoted;
+    for (Color c : {WHITE, BLACK})
+        for (PieceType t = PAWN; t <= QUEEN; ++t) s.holdings[c][t] = b.holdings[c][t];
+    s.sideToMove = Color(b.sideToMove);
+    std::memcpy(s.castleRights, b.castleRights, sizeof s.castleRights);
+    s.epSquare = b.epSquare;
+    return s;
+}
+
+std::string fenOf(const PositionSetup& s) {
+    static const char LETTERS[] = " PRNBQK";
+    auto letter = [](PieceType t, Color c) {
+        return c == WHITE ? LETTERS[t] : char(std::tolower(static_cast<unsigned char>(LETTERS[t])));
+    };
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty = 0;
+        for (int file = 0; file < 8; ++file) {
+            const Square sq = makeSquare(file, rank);
+            if (s.piece[sq] == EMPTY) {
+                ++empty;
+                continue;
+            }
+            if (empty) fen += char('0' + empty);
+            empty = 0;
+            fen += letter(s.piece[sq], s.color[sq]);
+            if (s.promoted & oneBit[sq]) fen += '~';
+        }
+        if (empty) fen += char('0' + empty);
+        if (rank > 0) fen += '/';
+    }
+    fen += '[';
+    for (Color c : {WHITE, BLACK})
+        for (PieceType t = QUEEN; t >= PAWN; --t) fen.append(std::size_t(s.holdings[c][t]), letter(t, c));
+    fen += s.sideToMove == WHITE ? "] w " : "] b ";
+    const std::size_t castling = fen.size();
+    if (s.castleRights[WHITE][1]) fen += 'K';
+    if (s.castleRights[WHITE][0]) fen += 'Q';
+    if (s.castleRights[BLACK][1]) fen += 'k';
+    if (s.castleRights[BLACK][0]) fen += 'q';
+    if (fen.size() == castling) fen += '-';
+    if (s.epSquare == NO_EP) fen += " -";
+    else fen += std::string(" ") + char('a' + fileOf(s.epSquare)) + char('1' + rankOf(s.epSquare));
+    return fen + " 0 1";
+}
+
 void castlingFromPlacement(PositionSetup& s) {
     for (Color c : {WHITE, BLACK}) {
         const Square home = c == WHITE ? 32 : 39;

@@ -3,6 +3,8 @@
 // and turned into a whole Board. The protocol layer owns the commands.
 #pragma once
 
+#include <string>
+
 #include "board/types.h"
 
 namespace vantrel {
@@ -34,6 +36,12 @@ const char* readFen(const char* text, PositionSetup& setup);
 // Only then is b changed: the position at ply 1 with every derived field
 // formed from scratch; b's rules, clocks and engine colour stay as they were.
 const char* setPosition(Board& b, const PositionSetup& setup);
+
+// The set-up of a Board at rest, as setPosition would take it back.
+PositionSetup setupOf(const Board& b);
+// The FEN readFen reads back to the same set-up: hands in brackets, "~" after
+// promoted pieces, the move counters as "0 1".
+std::string fenOf(const PositionSetup& s);
 
 // The rights a set-up position is taken to have: each king and rook on its
 // home squares may castle.

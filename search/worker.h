@@ -18,6 +18,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchcontrol.h"
+#include "search/strong/strongnet.h"
 #include "search/strong/strongstate.h"
 
 namespace vantrel {
@@ -31,6 +32,7 @@ struct SearchWorker {
     MoveHistory history;  // the classic quiet-move history
     strong::StrongHistory strongHistory;
     strong::StrongStack strong;
+    strong::NetAccumulators netSums;  // the network's sums by height, when it evaluates
     int id = 0;  // 0 is the main worker
     // The main worker stops with the engine's search; a helper, when the main thread says.
     const std::atomic<int>* stop = &searchControl.stopSearch;

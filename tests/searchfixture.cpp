@@ -18,6 +18,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchcontrol.h"
+#include "search/strong/strongroot.h"
 #include "tests/boardfixture.h"
 
 namespace vantrel {
@@ -125,6 +126,20 @@ void OutputCapture::finish() {
 std::string OutputCapture::text() {
     finish();
     return text_;
+}
+
+Move strongMoveAtDepth(int depth, int& score) {
+    searchParams.sd = depth;
+    strong::startStrongGame();
+    Move m = MOVE_END;
+    SearchResult result{};
+    {
+        OutputCapture quiet;
+        strong::strongRootSearch(m, result);
+    }
+    searchControl.stopSearch = 0;
+    score = result.score;
+    return m;
 }
 
 }  // namespace vantrel

@@ -23,6 +23,10 @@ void setupSearchPosition(const char* pieces, Color sideToMove, bool crazyhouse);
 constexpr Square sq(const char* name) { return makeSquare(name[0] - 'a', name[1] - '1'); }
 Move moveFromText(const Board& b, const char* text);  // coordinate form, asserted to parse
 
+// The strong style's move for SearchBoard at a fixed depth, its output
+// captured; score is the search's.
+Move strongMoveAtDepth(int depth, int& score);
+
 // One entry per search node entered while recording.
 struct NodeRecord {
     int alpha, beta, depth, height, noNull;

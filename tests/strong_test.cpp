@@ -40,20 +40,6 @@ void giveHand(std::initializer_list<Hand> hands) {
     }
 }
 
-Move strongMoveAtDepth(int depth, int& score) {
-    searchParams.sd = depth;
-    strong::startStrongGame();
-    Move m = MOVE_END;
-    SearchResult result{};
-    {
-        OutputCapture quiet;
-        strong::strongRootSearch(m, result);
-    }
-    searchControl.stopSearch = 0;
-    score = result.score;
-    return m;
-}
-
 struct Tactic {
     const char* what;
     const char* pieces;

@@ -59,21 +59,6 @@ int usage() {
     return 2;
 }
 
-PositionSetup setupOf(const Board& b) {
-    PositionSetup s;
-    for (Square sq = 0; sq < 64; ++sq) {
-        s.piece[sq] = PieceType(b.pieceOn[sq]);
-        s.color[sq] = (b.occupied[BLACK] & oneBit[sq]) ? BLACK : WHITE;
-    }
-    s.promoted = b.promoted;
-    for (Color c : {WHITE, BLACK})
-        for (PieceType t = PAWN; t <= QUEEN; ++t) s.holdings[c][t] = b.holdings[c][t];
-    s.sideToMove = Color(b.sideToMove);
-    std::memcpy(s.castleRights, b.castleRights, sizeof s.castleRights);
-    s.epSquare = b.epSquare;
-    return s;
-}
-
 // Quiet enough for the static evaluation to speak for the position: the side
 // to move is not in check and has no capture that wins material.
 bool isQuiet(Board& b) {

@@ -18,6 +18,7 @@
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
 #include "search/threads.h"
+#include "search/strong/strongnet.h"
 #include "search/timecap.h"
 #include "search/ucireport.h"
 #include "search/worker.h"
@@ -31,6 +32,8 @@ double turnElapsed() { return nowMilliseconds() - GameBoard.moveStartTime; }
 // One root move: the learned correction shifts its score and the child's window.
 int searchRootMove(SearchWorker& w, Move m, int alpha, int beta, int depth, bool first) {
     Board& b = w.board;
+    netAtRoot(w);
+    netBeforeMove(w, m, 0);
     make(b, m);
     const int learned = probeLearn(b);
     const bool givesCheck = inCheck(b, b.sideToMove) != 0;
@@ -203,7 +206,11 @@ void startStrongGame() {
     clearHelperHistories();
 }
 
-void strongRootSearch(Move& outMove, SearchResult& result) { strongRootSearch(mainWorker, outMove, result); }
+// The helpers start inside: a net chosen or loaded since the last search comes in before.
+void strongRootSearch(Move& outMove, SearchResult& result) {
+    takeNetworkRequest();
+    strongRootSearch(mainWorker, outMove, result);
+}
 
 void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
     SearchState& s = w.state;
@@ -271,7 +278,10 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
     closeRootSearch(w, outMove, result.score, finished);
 }
 
-void strongPonder() { strongPonder(mainWorker); }
+void strongPonder() {
+    takeNetworkRequest();
+    strongPonder(mainWorker);
+}
 
 void strongPonder(SearchWorker& w) {
     Board& b = w.board;

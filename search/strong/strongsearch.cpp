@@ -14,6 +14,7 @@
 #include "search/movecheck.h"
 #include "search/search.h"
 #include "search/strong/strongeval.h"
+#include "search/strong/strongnet.h"
 #include "search/strong/strongtune.h"
 #include "search/threads.h"
 #include "search/worker.h"
@@ -282,11 +283,11 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
     Board& b = w.board;
     if (!enterNode(w, height)) return 0;
     const bool evading = inCheck(b, b.sideToMove) != 0;
-    if (height >= HEIGHT_LIMIT) return evaluate(b);
+    if (height >= HEIGHT_LIMIT) return staticEvaluation(w, height);
 
     int best = -INFINITE_SCORE;
     if (!evading) {
-        best = evaluate(b);
+        best = staticEvaluation(w, height);
         if (best >= beta) return best;
         if (best > alpha) alpha = best;
     }
@@ -331,6 +332,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
         std::swap(list[i], list[bestIndex]);
         std::swap(scores[i], scores[bestIndex]);
         const Move m = list[i];
+        netBeforeMove(w, m, height);
         make(b, m);
         if (inCheck(b, otherColor(b.sideToMove))) {
             unmake(b);
@@ -359,7 +361,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     if (depth <= 0) return strongQuiesce(w, alpha, beta, height, 0);
     if (!enterNode(w, height)) return 0;
     if (isRepetition(w, height)) return 0;
-    if (height >= HEIGHT_LIMIT) return evaluate(b);
+    if (height >= HEIGHT_LIMIT) return staticEvaluation(w, height);
 
     const Color stm = b.sideToMove;
     const bool pvNode = beta - alpha > 1;
@@ -379,7 +381,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         if (isMove(entry.move) && isPseudoLegalMove(b, entry.move)) ttMove = entry.move;
     }
 
-    const int staticEval = evading ? -INFINITE_SCORE : evaluate(b);
+    const int staticEval = evading ? -INFINITE_SCORE : staticEvaluation(w, height);
 
     if (!pvNode && !evading) {
         // Step 2. Reverse futility: far above beta with little depth left.
@@ -394,6 +396,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         // Step 4. Null move: even passing keeps the score above beta.
         if (allowNull && depth >= NULL_MOVE_MIN_DEPTH && staticEval >= beta && hasPiecesBesidePawns(b, stm)) {
             const int r = NULL_MOVE_BASE_REDUCTION + depth / 4;
+            netBeforeNullMove(w, height);
             makeNullMove(b);
             w.strong.nullLedTo[height + 1] = true;
             const int score = -strongSearch(w, -beta, -beta + 1, depth - 1 - r, height + 1, false);
@@ -416,6 +419,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     for (Move m = picker.nextMove(); isMove(m); m = picker.nextMove()) {
         const bool quiet = isQuiet(b, m);
         const bool special = m == ttMove || picker.isSpecial(m);
+        netBeforeMove(w, m, height);
         make(b, m);
         if (inCheck(b, stm)) {
             unmake(b);

@@ -440,7 +440,11 @@ TEST(ArenaEvents, EveryMoveCarriesBothBoardsWithTheirHandsAndClocks) {
     // bb (black B) takes on e4: the white pawn goes to aw, white on board A.
     const std::string take = lineWith("\"san\":\"dxe4\"");
     EXPECT_NE(take.find("\"board\":1,\"color\":\"b\",\"number\":2,\"move\":\"d5e4\""), std::string::npos) << take;
-    EXPECT_NE(take.find("/PPPPPPP1/RNBQKBNR[P] w KQkq"), std::string::npos) << take;
+    // How far board A has got by then depends on the engines' pace; its hand does not.
+    const std::size_t fenA = take.find("\"fen\":\"");
+    ASSERT_NE(fenA, std::string::npos) << take;
+    const std::string boardA = take.substr(fenA + 7, take.find('"', fenA + 7) - (fenA + 7));
+    EXPECT_NE(boardA.find("/RNBQKBNR[P] "), std::string::npos) << take;
     EXPECT_NE(take.find("/PPPP1PPP/R1BQKBNR[] w KQkq - 0 3\""), std::string::npos) << take;
     // The promoted queen is marked, so that a capture of it is known to give a pawn.
     EXPECT_NE(lineWith("\"san\":\"axb8=Q\"").find("\"fen\":\"rQ~bqkbnr/"), std::string::npos)

@@ -66,8 +66,9 @@ namespace vantrel {
 //  style classic|strong
 //                      the search and evaluation of the next searches
 //  evaluation classic|network
-//                      the strong style's evaluation: hand-written (the
-//                      default) or the network evalfile loaded
+//                      the strong style's evaluation: hand-written, or the
+//                      network (the default: the built-in net, or the one
+//                      evalfile loaded)
 //  evalfile PATH       loads an evaluation network; a file that is none keeps the old one
 //  help                the list of commands, one a line
 //  anything else       a move: "Illegal move: LINE", "It is not your move",

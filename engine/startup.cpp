@@ -28,6 +28,7 @@
 #include "search/hashtables.h"
 #include "search/root.h"
 #include "search/searchcontrol.h"
+#include "search/strong/strongnet.h"
 #include "search/think.h"
 
 namespace vantrel {
@@ -114,6 +115,10 @@ void initialize() {
     resetParameters();
     buildTables();
     buildPlacementTables();
+    // The strong style evaluates with the built-in net; it plays on with the
+    // hand-written evaluation if the engine's own copy is damaged.
+    if (std::string error; strong::loadBuiltinNetwork(error)) strong::chooseNetwork(true);
+    else std::fprintf(stderr, "%s\n", error.c_str());
     gameState.forceMode = 1;
     gameState.gameInProgress = 0;
     partnerState.hasPartner = 0;

@@ -75,7 +75,7 @@ const UciOption OPTIONS[] = {
     {"Ponder", "type check default true", setPonder, false},
     {"Style", "type combo default strong var classic var strong", setStyle, false},
     {"EvalFile", "type string default <empty>", setEvalFile, false},
-    {"Evaluation", "type combo default classic var classic var network", setEvaluation, false},
+    {"Evaluation", "type combo default network var classic var network", setEvaluation, false},
     {"Clear Hash", "type button", clearHash, true},
 };
 

@@ -55,7 +55,7 @@ void sendXboardOptionFeatures() {
     output(line);
     std::snprintf(line, sizeof line, "feature option=\"Learning -check %d\"\n", gameState.learningOn ? 1 : 0);
     output(line);
-    // The file is not named back: the next start loads no net until told again.
+    // The file is not named back: the next start evaluates with the built-in net.
     output("feature option=\"EvalFile -file \"\n");
     const bool network = strong::networkRequest.chosen;
     std::snprintf(line, sizeof line, "feature option=\"Evaluation -combo %sclassic /// %snetwork\"\n",

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 
 #include "position/netinputs.h"
 
@@ -82,6 +83,12 @@ bool loadNetwork(const std::string& path, int inputs, Network& out, std::string&
         if (data.size() > fileSize(std::size_t(inputs), MAX_NETWORK_HIDDEN)) break;
     }
     std::fclose(f);
+    return readNetwork(data.data(), data.size(), path, inputs, out, error);
+}
+
+bool readNetwork(const unsigned char* bytes, std::size_t size, const std::string& path, int inputs, Network& out,
+                 std::string& error) {
+    const std::span<const unsigned char> data(bytes, size);
     if (data.size() < 8 + 4 * HEADER_WORDS || std::memcmp(data.data(), MAGIC, 8) != 0)
         return error = path + ": not a network file", false;
     const unsigned char* h = data.data() + 8;

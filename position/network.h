@@ -22,6 +22,7 @@
 // hidden), s32 output bias; u32 FNV-1a checksum of every byte before it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +47,10 @@ bool saveNetwork(const Network& net, const std::string& path, std::string& error
 // Reads a net into out only when the whole file is one of ours for inputs
 // inputs: otherwise out stays as it was and error says what is wrong.
 bool loadNetwork(const std::string& path, int inputs, Network& out, std::string& error);
+// The same for the bytes of a net already in memory (the one built into the
+// engine); name stands for the file in the error.
+bool readNetwork(const unsigned char* data, std::size_t size, const std::string& name, int inputs, Network& out,
+                 std::string& error);
 
 // Whether the output sum stays within 32 bits whatever the activations.
 bool outputFitsIn32Bits(const Network& net);

@@ -32,7 +32,7 @@ const std::string FEATURES =
     "feature option=\"Ponder -check 1\"\n"
     "feature option=\"Learning -check 0\"\n"
     "feature option=\"EvalFile -file \"\n"
-    "feature option=\"Evaluation -combo *classic /// network\"\n"
+    "feature option=\"Evaluation -combo classic /// *network\"\n"
     "feature done=1\n";
 
 const std::string FEATURES_WITH_64_MB = [] {
@@ -287,7 +287,7 @@ TEST(Protocol2, OptionsSetWhatTheirCommandsSet) {
         {"option Threads=0", "Error (the thread count is a whole number from 1 to 256): option Threads=0\n"},
         {"option Hash", "Error (no such option): option Hash\n"},
         {"option Depth=3", "Error (no such option): option Depth=3\n"},
-        {"option Evaluation=network", "Error (no network loaded; evalfile PATH loads one): evaluation network\n"},
+        {"option Evaluation=network", ""},
         {"option Evaluation=neural", "Error (Evaluation is classic or network): option Evaluation=neural\n"},
         {"option EvalFile=/no/such.net", "Error (/no/such.net: No such file or directory): evalfile\n"},
     };

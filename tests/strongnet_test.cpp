@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "board/attacks.h"
 #include "board/tables.h"
@@ -22,6 +23,7 @@
 #include "position/setup.h"
 #include "search/root.h"
 #include "search/searchcontrol.h"
+#include "search/strong/builtinnet.h"
 #include "search/strong/strongnet.h"
 #include "search/strong/strongroot.h"
 #include "search/worker.h"
@@ -211,7 +213,8 @@ TEST(StrongNetworkCommands, LoadAndChooseOrRefuseKeepingTheOld) {
     EngineFolders::writeFile(folders.work, "bad.net", "VTRLNET but nothing after");
     EngineProcess engine(folders);
     engine.exchange("xboard\nprotover 2\n");
-    EXPECT_NE(engine.exchange("evaluation network\n").find("Error (no network loaded"), std::string::npos);
+    // The built-in net is there to choose before any file is loaded.
+    EXPECT_EQ(engine.exchange("evaluation network\n").find("Error"), std::string::npos);
     EXPECT_NE(engine.exchange("evaluation neural\n").find("Error (evaluation is classic or network)"),
               std::string::npos);
     EXPECT_NE(engine.exchange("evalfile " + folders.work + "/missing.net\n").find("No such file"), std::string::npos);
@@ -226,4 +229,26 @@ TEST(StrongNetworkCommands, LoadAndChooseOrRefuseKeepingTheOld) {
 }
 
 }  // namespace
+TEST(StrongNetworkBuiltIn, TheEngineCarriesATrainedNet) {
+    buildTables();
+    Network net;
+    std::string error;
+    ASSERT_TRUE(readNetwork(strong::builtinNetworkData(), strong::builtinNetworkSize(), "built-in", NET_INPUTS, net,
+                            error))
+        << error;
+    EXPECT_EQ(net.inputs, NET_INPUTS);
+    // A trained net, not noise: the start is near level, a queen in hand is not.
+    startTestGame(true);
+    const int level = netEvaluate(net, GameBoard);
+    EXPECT_LT(std::abs(level), 150);
+    setHoldingCount(GameBoard, WHITE, QUEEN, 1);
+    EXPECT_GT(netEvaluate(net, GameBoard), level + 300);
+    // A damaged copy is refused, as a damaged file is.
+    std::vector<unsigned char> bytes(strong::builtinNetworkData(),
+                                     strong::builtinNetworkData() + strong::builtinNetworkSize());
+    bytes[bytes.size() / 2] ^= 1;
+    EXPECT_FALSE(readNetwork(bytes.data(), bytes.size(), "copy", NET_INPUTS, net, error));
+    EXPECT_NE(error.find("copy: damaged"), std::string::npos) << error;
+}
+
 }  // namespace vantrel

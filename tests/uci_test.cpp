@@ -159,7 +159,7 @@ TEST(UciLoop, TheFirstLineChoosesTheProtocol) {
                              "option name Threads type spin default 1 min 1 max 256\n",
                              "option name Style type combo default strong var classic var strong\n",
                              "option name EvalFile type string default <empty>\n",
-                             "option name Evaluation type combo default classic var classic var network\n",
+                             "option name Evaluation type combo default network var classic var network\n",
                              "option name Clear Hash type button\n"})
         EXPECT_NE(hello.find(line), std::string::npos) << line << hello;
     EXPECT_EQ(engine.quit(), 0);
@@ -195,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
         LoopCase{"setoption name hash value 32\nsetoption name Threads value 2\nsetoption name Clear Hash\n", ""},
         LoopCase{"setoption name Style value classic\nsetoption name UCI_Variant value Bughouse\n", ""},
         LoopCase{"setoption name Ponder value false\n", ""},
-        LoopCase{"setoption name Evaluation value network\n",
-                 "info string Error (no network loaded; EvalFile loads one): setoption name Evaluation value network\n"},
+        LoopCase{"setoption name Evaluation value network\n", ""},
         LoopCase{"setoption name EvalFile value /no/such.net\n",
                  "info string Error (/no/such.net: No such file or directory): setoption name EvalFile value /no/such.net\n"},
         LoopCase{"foo bar\n", "info string Error (unknown command): foo bar\n"},

@@ -35,6 +35,7 @@
 #include "search/hashtables.h"
 #include "search/search.h"
 #include "search/searchcontrol.h"
+#include "search/strong/strongnet.h"
 #include "search/strong/strongroot.h"
 #include "search/think.h"
 #include "search/threads.h"
@@ -492,27 +493,37 @@ int main(int argc, char** argv) {
     std::printf("Nodes/second: %.0f\n", perSecond(totalNodes, totalMs));
     std::fflush(stdout);
 
-    // The strong style on the same positions to one fixed depth in plies: a
-    // pure speed change of the strong search keeps this count too.
-    std::uint64_t strongNodes = 0;
-    double strongMs = 0;
-    for (const BenchPosition& p : POSITIONS) {
-        if (!setUp(p)) return 1;
-        searchParams.sd = STRONG_BENCH_DEPTH;
-        strong::startStrongGame();
-        gameState.strongStyle = 1;
-        const double start = nowMilliseconds();
-        Move m = MOVE_END;
-        {
-            Silence quiet;
-            think(m);
-        }
-        gameState.strongStyle = 0;
-        strongMs += nowMilliseconds() - start;
-        strongNodes += searchCounters.nodeCount + searchCounters.quiesceMoves;
+    // The strong style on the same positions to one fixed depth in plies, as
+    // it plays (with the built-in net) and with its hand-written evaluation:
+    // a pure speed change of the strong search keeps both counts.
+    std::string netError;
+    if (!strong::loadBuiltinNetwork(netError)) {
+        std::fprintf(stderr, "%s\n", netError.c_str());
+        return 1;
     }
-    std::printf("Strong style nodes searched: %" PRIu64 "\n", strongNodes);
-    std::printf("Strong style nodes/second: %.0f\n", perSecond(strongNodes, strongMs));
+    for (const bool network : {true, false}) {
+        strong::chooseNetwork(network);
+        std::uint64_t strongNodes = 0;
+        double strongMs = 0;
+        for (const BenchPosition& p : POSITIONS) {
+            if (!setUp(p)) return 1;
+            searchParams.sd = STRONG_BENCH_DEPTH;
+            strong::startStrongGame();
+            gameState.strongStyle = 1;
+            const double start = nowMilliseconds();
+            Move m = MOVE_END;
+            {
+                Silence quiet;
+                think(m);
+            }
+            gameState.strongStyle = 0;
+            strongMs += nowMilliseconds() - start;
+            strongNodes += searchCounters.nodeCount + searchCounters.quiesceMoves;
+        }
+        const char* name = network ? "Strong style" : "Strong style, hand-written evaluation,";
+        std::printf("%s nodes searched: %" PRIu64 "\n", name, strongNodes);
+        std::printf("%s nodes/second: %.0f\n", name, perSecond(strongNodes, strongMs));
+    }
     std::fflush(stdout);
 
     if (!o.compare || access(SJENG, X_OK) != 0) return 0;

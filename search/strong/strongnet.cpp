@@ -5,6 +5,7 @@
 #include "board/tables.h"
 #include "position/makeunmake.h"
 #include "position/netinputs.h"
+#include "search/strong/builtinnet.h"
 #include "search/strong/strongeval.h"
 #include "search/worker.h"
 
@@ -89,6 +90,15 @@ void verifySums(NetAccumulators& a, const Board& b, int height) {
 bool loadNetworkFile(const std::string& path, std::string& error) {
     Network n;
     if (!loadNetwork(path, NET_INPUTS, n, error)) return false;
+    networkRequest.net = std::move(n);
+    networkRequest.loaded = networkRequest.changed = true;
+    return true;
+}
+
+bool loadBuiltinNetwork(std::string& error) {
+    Network n;
+    if (!readNetwork(builtinNetworkData(), builtinNetworkSize(), "the built-in net", NET_INPUTS, n, error))
+        return false;
     networkRequest.net = std::move(n);
     networkRequest.loaded = networkRequest.changed = true;
     return true;

@@ -38,6 +38,8 @@ inline bool evaluatingWithNetwork() { return networkChoice.chosen && networkChoi
 
 // Loads the file as the requested net; a file that is no net of ours keeps the old one.
 bool loadNetworkFile(const std::string& path, std::string& error);
+// The net built into the engine as the requested one: at start-up.
+bool loadBuiltinNetwork(std::string& error);
 // Chooses the net or the hand-written evaluation; false when no net is loaded.
 bool chooseNetwork(bool network);
 void takeNetworkRequest();

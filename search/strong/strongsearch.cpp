@@ -65,6 +65,9 @@ int matedScore(const Board& b, bool inCheckNow) {
 int adjustMate(int best) { return best <= -DECISIVE_SCORE && best != BLOCKABLE_MATE_SCORE ? best + 10 : best; }
 
 // A checking piece that the opponent cannot simply take keeps the check worth a ply.
+// An exchange test in its place (the cheapest taker must win nothing), with no
+// extension once a mate score settles the window: 207-10-183 in 400 games of
+// self-play at 0:10, 53.0% +- 4.8 (+21 Elo, 95%: -13 to +55), not shown to help.
 bool checkIsSafe(const Board& b, Move m) {
     const Square to = moveTo(m);
     const Color mover = otherColor(b.sideToMove), defender = b.sideToMove;

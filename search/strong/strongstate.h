@@ -10,6 +10,12 @@
 namespace vantrel::strong {
 
 // Ordering memory of one game: cleared at a new game, halved after each move.
+// Continuation histories beside it (how a quiet move fared after the moves one
+// and two plies before, added to its history in the ordering and the
+// reductions) were tried: 206-6-188 in 400 games of self-play at 0:10,
+// 52.2% +- 4.9 (+16 Elo, 95%: -18 to +50), not shown to help; together with
+// the exchange test for check extensions noted in strongsearch.cpp, 212-12-176,
+// 54.5% +- 4.8 (+31 Elo, 95%: -2 to +65), not shown either. They stay out.
 struct StrongHistory {
     int history[2][7][64][2];       // [colour][piece][to][drop]
     Move killers[MAX_HEIGHT][2];

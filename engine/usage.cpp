@@ -82,7 +82,7 @@ constexpr const char* COMMAND_LIST =
     "  cores N, threads N   search threads of the strong style\n"
     "  style classic|strong the search and evaluation of the next searches\n"
     "  evalfile PATH        load another evaluation network for the strong style\n"
-    "  evaluation classic|network  the strong style's evaluation (network: the built-in net)\n"
+    "  evaluation classic|network  the strong style's evaluation (network)\n"
     "  personality FILE     a personality file, one chosen at each new game\n"
     "  nullreduct capext checkext forceext qvalue rvalue bvalue nvalue bcfactor\n"
     "  nkfactor defactor N  search and evaluation parameters\n"

@@ -220,6 +220,10 @@ void waitForInput() {
 void pollInputDuringSearch() {
     if (searchControl.nodeLimit != 0) stopSearchAtNodeLimit();
     if (pollCounter++ < POLL_INTERVAL - 1) return;
+    pollInputNow();
+}
+
+void pollInputNow() {
     takePendingLines();
     pollCounter = 0;
 }

@@ -16,6 +16,8 @@ void output(const char* text);
 bool pollInput();
 void pollInputDuringSearch();  // cheap: a real poll once per POLL_INTERVAL calls
 inline constexpr int POLL_INTERVAL = 20002;
+// The same poll at once, whatever the count.
+void pollInputNow();
 
 // Smallest buffer moveToText may be given: a promotion needs five letters and the NUL.
 inline constexpr int MOVE_TEXT_SIZE = 6;

@@ -13,7 +13,6 @@
 #include "search/hashtables.h"
 #include "search/movecheck.h"
 #include "search/search.h"
-#include "search/searchcontrol.h"
 #include "search/strong/strongeval.h"
 #include "search/strong/strongnet.h"
 #include "search/strong/strongtune.h"
@@ -223,11 +222,13 @@ void storeResult(SearchWorker& w, int depth, Move move, int score, int alpha, in
 // Only the main worker reads input and runs commands; a helper waits while one runs.
 void pollFrom(SearchWorker& w) {
     if (w.isMain()) {
-        // The clock is read far more often than input is polled: on a slow
-        // build or a loaded machine the poll interval alone can be most of a
-        // short move's time (a sanitized build with the net lost on time at 4 s).
-        if ((w.counters.nodeCount & (CLOCK_CHECK_NODES - 1)) == 0) stopSearchIfTimeIsUp();
         pollInputDuringSearch();
+        // Input and clock are read far more often than the classic poll
+        // interval: on a slow build or a loaded machine 20002 nodes can be
+        // most of a short move's time, and a "stop" or "ponderhit" read late
+        // is time lost from the clock (a sanitized build with the net lost
+        // on time at 4 s a game).
+        if ((w.counters.nodeCount & (STRONG_POLL_NODES - 1)) == 0) pollInputNow();
         return;
     }
     helperCheckpoint();

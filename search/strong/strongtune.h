@@ -116,8 +116,8 @@ inline constexpr int QS_DELTA_MARGIN = 150;        // first guess
 // none against one: 43.0% +- 9.7 in 100 games (-49 Elo, 95%: -121 to +19); one stays.
 inline constexpr int QS_CHECK_DROP_PLIES = 1;
 inline constexpr int HISTORY_LIMIT = 16000;
-// Nodes of the main thread between two looks at the clock (a power of two).
-inline constexpr int CLOCK_CHECK_NODES = 1024;
+// Nodes of the main thread between two looks at input and the clock (a power of two).
+inline constexpr int STRONG_POLL_NODES = 1024;
 
 // --- Time (fractions of the remaining clock; the clock's own cap bounds all) ---
 // Soft budget = clock / MOVES_TO_GO + .... Self-play, 40 against 30: 48.5% +- 9.6

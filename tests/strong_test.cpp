@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "board/attacks.h"
 #include "engine/parameters.h"
 #include "position/legal.h"
 #include "position/makeunmake.h"
@@ -83,6 +84,42 @@ TEST_P(StrongTactics, FindsTheMove) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Strong, StrongTactics, testing::ValuesIn(TACTICS),
+                         [](const auto& row) { return rowName(row.param.what, row.index); });
+
+struct CheckCase {
+    const char* what;
+    const char* pieces;  // white to move
+    PieceType held;      // one of it in White's hand, or EMPTY
+    const char* check;
+    bool safe;
+};
+
+const CheckCase CHECKS[] = {
+    {"queen dropped next to a pawn that takes it, however often supported", "wKg1 wRh1 wBf4 bKh8 bPg7", QUEEN,
+     "Q@h6", false},
+    {"knight dropped where nothing reaches it", "wKg1 bKe8 bPd7 bPf7", KNIGHT, "N@d6", true},
+    {"rook dropped next to the king with nothing behind it", "wKg1 bKe8", ROOK, "R@e7", false},
+    {"rook dropped next to the king, held by a pawn", "wKg1 wPd6 bKe8", ROOK, "R@e7", true},
+    {"knight for knight", "wKg1 wPc5 bKe8 bNb7", KNIGHT, "N@d6", true},
+    {"bishop moved with check onto a square a pawn takes", "wKg1 wBe2 bKe8 bPa6", EMPTY, "e2b5", false},
+};
+
+class StrongCheckExtension : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(StrongCheckExtension, ExtendsOnlyChecksThatLoseNothing) {
+    const CheckCase& c = GetParam();
+    startTestGame(true);
+    prepareSearch();
+    setupSearchPosition(c.pieces, WHITE, true);
+    if (c.held != EMPTY) giveHand({{WHITE, c.held, 1}});
+    const Move m = moveFromText(SearchBoard, c.check);
+    make(SearchBoard, m);
+    ASSERT_NE(inCheck(SearchBoard, BLACK), 0) << c.what;
+    EXPECT_EQ(strong::checkIsSafe(SearchBoard, m), c.safe) << c.what;
+    unmake(SearchBoard);
+}
+
+INSTANTIATE_TEST_SUITE_P(Strong, StrongCheckExtension, testing::ValuesIn(CHECKS),
                          [](const auto& row) { return rowName(row.param.what, row.index); });
 
 TEST(StrongSearch, SeesRepetitionsThroughTheGamesOwnPositions) {

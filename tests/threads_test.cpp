@@ -184,7 +184,7 @@ TEST(Threads, NewHelpersTakeTheFirstJobAndWaitOutAPause) {
 }
 
 constexpr const char* ONE_THREAD_MOVE = "e2e4";
-constexpr std::uint64_t ONE_THREAD_NODES = 34349;
+constexpr std::uint64_t ONE_THREAD_NODES = 57172;
 
 TEST(Threads, OneThreadSearchesAsBefore) {
     startTestGame(true);

@@ -46,10 +46,46 @@ bool isQuiet(const Board& b, Move m) { return !isCapture(b, m) && movePromotion(
 
 int& historyOf(StrongHistory& sh, Color c, Move m) { return sh.history[c][movePiece(m)][moveTo(m)][isDrop(m) ? 1 : 0]; }
 
-void addHistory(StrongHistory& sh, Color c, Move m, int bonus) {
-    int& h = historyOf(sh, c, m);
-    h += bonus - h * std::abs(bonus) / HISTORY_LIMIT;
+// Both kinds of entry saturate at HISTORY_LIMIT, within a 16-bit entry's range.
+template <typename T>
+void addBonus(T& h, int bonus) {
+    h = T(h + bonus - h * std::abs(bonus) / HISTORY_LIMIT);
 }
+static_assert(HISTORY_LIMIT < 32768);
+
+std::int16_t& continuationOf(ContinuationRow& row, Move m) { return row[movePiece(m)][moveTo(m)][isDrop(m) ? 1 : 0]; }
+
+// The continuation row chosen by the move `back` plies before the node at height.
+ContinuationRow& continuationRow(SearchWorker& w, int height, int back) {
+    const Board& b = w.board;
+    const int ledTo = height + 1 - back;  // height of the node the earlier move led to
+    if (b.ply - back < 1 || (ledTo >= 0 && w.strong.nullLedTo[ledTo])) return w.strongHistory.continuation[0][0];
+    const Move m = b.moveHistory[b.ply - back];
+    const int mover = back % 2 == 1 ? otherColor(b.sideToMove) : b.sideToMove;
+    return w.strongHistory.continuation[mover * 7 + movePiece(m)][moveTo(m)];
+}
+
+// What the ordering knows of a quiet move at a node: its history and how it
+// answered the moves one and two plies before.
+struct QuietStats {
+    StrongHistory& sh;
+    Color side;
+    ContinuationRow& before1;
+    ContinuationRow& before2;
+
+    QuietStats(SearchWorker& w, int height)
+        : sh(w.strongHistory), side(w.board.sideToMove), before1(continuationRow(w, height, 1)),
+          before2(continuationRow(w, height, 2)) {}
+
+    int score(Move m) const {
+        return historyOf(sh, side, m) + continuationOf(before1, m) + continuationOf(before2, m);
+    }
+    void add(Move m, int bonus) const {
+        addBonus(historyOf(sh, side, m), bonus);
+        addBonus(continuationOf(before1, m), bonus);
+        addBonus(continuationOf(before2, m), bonus);
+    }
+};
 
 // Score of a mate found at a node: the classic's convention, so that scores
 // from either style mean the same to the table and to the partner logic.
@@ -64,17 +100,6 @@ int matedScore(const Board& b, bool inCheckNow) {
 
 int adjustMate(int best) { return best <= -DECISIVE_SCORE && best != BLOCKABLE_MATE_SCORE ? best + 10 : best; }
 
-// A checking piece that the opponent cannot simply take keeps the check worth a ply.
-// An exchange test in its place (the cheapest taker must win nothing), with no
-// extension once a mate score settles the window: 207-10-183 in 400 games of
-// self-play at 0:10, 53.0% +- 4.8 (+21 Elo, 95%: -13 to +55), not shown to help.
-bool checkIsSafe(const Board& b, Move m) {
-    const Square to = moveTo(m);
-    const Color mover = otherColor(b.sideToMove), defender = b.sideToMove;
-    const int theirs = b.attackCount[defender][to];
-    if (theirs == 0) return true;
-    return b.attackCount[mover][to] >= theirs;
-}
 
 // Moves of one node in the order they are tried: the table's move, winning
 // captures, killers and the counter move, quiet moves by history, losing captures.
@@ -82,6 +107,7 @@ struct MovePicker {
     enum Phase { TABLE_MOVE, CAPTURES, KILLERS, QUIETS, BAD_CAPTURES, EVASIONS, DONE };
     Board& b;
     SearchWorker& w;
+    const QuietStats& stats;
     Move* list;
     int* scores;
     Move ttMove;
@@ -90,16 +116,16 @@ struct MovePicker {
     int captureCount = 0, quietEnd = 0, next = 0, specialIndex = 0, badIndex = 0;
     bool evasionsOnly = false;  // in check: one list of every evasion, nothing else
 
-    MovePicker(SearchWorker& worker, int height, Move tableMove, bool evading)
-        : b(worker.board), w(worker), list(worker.stacks.moveStack[height]), scores(worker.strong.moveScores[height]),
-          ttMove(tableMove), phase(TABLE_MOVE) {
+    MovePicker(SearchWorker& worker, const QuietStats& quietStats, int height, Move tableMove, bool evading)
+        : b(worker.board), w(worker), stats(quietStats), list(worker.stacks.moveStack[height]),
+          scores(worker.strong.moveScores[height]), ttMove(tableMove), phase(TABLE_MOVE) {
         if (evading) {
             int n = generateEvasionCaptures(b, list);
             n += generateEvasionBlocks(b, list + n);
             for (int i = 0; i < n; ++i) {
                 const Move m = list[i];
                 scores[i] = isCapture(b, m) ? 100000 + 10 * BOARD_VALUE[b.pieceOn[moveTo(m)]] - BOARD_VALUE[movePiece(m)]
-                                            : historyOf(w.strongHistory, b.sideToMove, m);
+                                            : stats.score(m);
             }
             quietEnd = n;
             evasionsOnly = true;
@@ -173,8 +199,7 @@ struct MovePicker {
                 {
                     const int n = generateQuietMoves(b, list + captureCount, w.history);
                     quietEnd = captureCount + n;
-                    const Color c = b.sideToMove;
-                    for (int i = captureCount; i < quietEnd; ++i) scores[i] = historyOf(w.strongHistory, c, list[i]);
+                    for (int i = captureCount; i < quietEnd; ++i) scores[i] = stats.score(list[i]);
                     next = captureCount;
                 }
                 break;
@@ -251,6 +276,24 @@ bool enterNode(SearchWorker& w, int height) {
 
 }  // namespace
 
+// A check is worth a ply when taking the checking piece wins the opponent
+// nothing: the king alone may take it only undefended, and the cheapest other
+// taker starts an exchange that must not gain. Counting attackers instead
+// extended a queen dropped with check next to a pawn that takes it.
+bool checkIsSafe(const Board& b, Move m) {
+    const Square to = moveTo(m);
+    const Color mover = otherColor(b.sideToMove), defender = b.sideToMove;
+    if (b.attackCount[defender][to] == 0) return true;
+    const Bitboard takers = attackersOf(b, to) & b.occupied[defender];
+    if (!takers) return b.attackCount[mover][to] > 0;
+    for (PieceType t : {PAWN, KNIGHT, BISHOP, ROOK, QUEEN})
+        if (const Bitboard cheapest = takers & b.pieceBits[t]) {
+            const Square from = lowestSquare(cheapest);
+            return staticExchange(b, defender, encodeMove(from, to, t)) <= 0;
+        }
+    return true;
+}
+
 void clearStrongHistory() { clearStrongHistory(strongHistory); }
 void ageStrongHistory() { ageStrongHistory(strongHistory); }
 
@@ -261,6 +304,11 @@ void ageStrongHistory(StrongHistory& sh) {
         for (auto& p : c)
             for (auto& s : p)
                 for (int& h : s) h /= 2;
+    for (auto& byTo : sh.continuation)
+        for (ContinuationRow& row : byTo)
+            for (auto& p : row)
+                for (auto& s : p)
+                    for (std::int16_t& h : s) h = std::int16_t(h / 2);
     for (auto& k : sh.killers) k[0] = k[1] = MOVE_END;
 }
 
@@ -417,7 +465,8 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     }
 
     // Step 5. The moves.
-    MovePicker picker(w, height, ttMove, evading);
+    const QuietStats stats(w, height);
+    MovePicker picker(w, stats, height, ttMove, evading);
     int best = -INFINITE_SCORE;
     Move bestMove = MOVE_END;
     int legal = 0, quietsTried = 0;
@@ -452,9 +501,12 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         }
         if (quiet) ++quietsTried;
 
-        // Step 7. Extensions: a check the opponent cannot simply take, drops included.
+        // Step 7. Extensions: a check that loses nothing, drops included; none
+        // once a mate score has settled the window, where runs of checking
+        // drops would only blow the tree up around a result already known.
+        const bool mateSettledWindow = alpha >= DECISIVE_SCORE || beta <= -DECISIVE_SCORE;
         int newDepth = depth - 1;
-        if (givesCheck && height < 2 * w.strong.rootDepth && checkIsSafe(b, m)) ++newDepth;
+        if (givesCheck && !mateSettledWindow && height < 2 * w.strong.rootDepth && checkIsSafe(b, m)) ++newDepth;
 
         // Step 8. Late-move reductions for quiet moves, then the null-window probe.
         w.strong.nullLedTo[height + 1] = false;
@@ -469,7 +521,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             if (depth >= LMR_MIN_DEPTH && legal > LMR_MIN_MOVES && quiet && reducible && !evading && !special) {
                 r = lmrTable.r[std::min(depth, 63)][std::min(legal, 63)];
                 if (pvNode) --r;
-                r -= historyOf(w.strongHistory, stm, m) / 6000;
+                r -= stats.score(m) / LMR_HISTORY_DIVISOR;
                 r = std::clamp(r, 0, newDepth - 1);
             }
             score = -strongSearch(w, -alpha - 1, -alpha, newDepth - r, height + 1, true);
@@ -493,8 +545,8 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             // Step 9. A refutation teaches the ordering.
             if (quiet) {
                 const int bonus = std::min(depth * depth * 16, 4000);
-                addHistory(w.strongHistory, stm, m, bonus);
-                for (int i = 0; i < quietCount - 1; ++i) addHistory(w.strongHistory, stm, quietsSearched[i], -bonus);
+                stats.add(m, bonus);
+                for (int i = 0; i < quietCount - 1; ++i) stats.add(quietsSearched[i], -bonus);
                 Move* k = w.strongHistory.killers[height];
                 if (k[0] != m) {
                     k[1] = k[0];

@@ -1,7 +1,7 @@
 // The strong style's tree search on SearchBoard: principal-variation search
 // with null windows, null move, razoring, futility and late-move pruning and
-// reductions, check extensions (checking drops included), killer, counter-move
-// and history ordering, and a quiescence search that also answers checks and
+// reductions, check extensions (checking drops included), killer, counter-move,
+// history and continuation-history ordering, and a quiescence search that also answers checks and
 // tries checking drops next to the king. It shares the Board, the generators,
 // make and unmake and the transposition table with the classic search, and
 // keeps its mate scores the same way (relative to the node, 10 a move).
@@ -32,6 +32,10 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply);
 
 // Marks the worker's position as the root of a search.
 void prepareStrongRoot(SearchWorker& w);
+
+// After the checking move m, made on b: taking the checking piece wins the
+// opponent nothing, so the check is worth a ply of extension.
+bool checkIsSafe(const Board& b, Move m);
 
 // The worker's position at height repeats an earlier one of the game or the line.
 bool isRepetition(const SearchWorker& w, int height);

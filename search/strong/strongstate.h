@@ -9,15 +9,23 @@
 
 namespace vantrel::strong {
 
+// How well a quiet move or drop answered one earlier move: [piece][to][drop]
+// of the move, in a row chosen by the earlier move.
+using ContinuationRow = std::int16_t[7][64][2];
+
 // Ordering memory of one game: cleared at a new game, halved after each move.
-// Continuation histories beside it (how a quiet move fared after the moves one
-// and two plies before, added to its history in the ordering and the
-// reductions) were tried: 206-6-188 in 400 games of self-play at 0:10,
-// 52.2% +- 4.9 (+16 Elo, 95%: -18 to +50), not shown to help; together with
-// the exchange test for check extensions noted in strongsearch.cpp, 212-12-176,
-// 54.5% +- 4.8 (+31 Elo, 95%: -2 to +65), not shown either. They stay out.
+// The continuation histories (how a quiet move fared after the moves one and
+// two plies before, added to its history in the ordering and the reductions)
+// alone: 52.2% +- 4.9 in 400 games of self-play at 0:10, not shown to help.
+// Together with the check extension's exchange test (strongsearch.cpp), on
+// the network's evaluation: 226-14-160 in 400 games, 58.2% +- 4.7 (+58 Elo,
+// 95%: +24 to +92); they were kept.
 struct StrongHistory {
     int history[2][7][64][2];       // [colour][piece][to][drop]
+    // Rows by the earlier move one or two plies back, [colour * 7 + piece][to]
+    // of what it put there, drops alike. A null move or no move at all (the
+    // game's start) reads the row of piece 0, which no move uses.
+    ContinuationRow continuation[14][64];
     Move killers[MAX_HEIGHT][2];
     Move counterMove[2][7][64];     // [colour of the reply][piece][to] of the move answered
 };

@@ -111,6 +111,9 @@ inline constexpr int LATE_CHECK_MOVES = 2 * LMR_MIN_MOVES;
 // 56.0% +- 9.7 and 59.5% +- 9.6 in two runs of 100 games, together 115-1-84,
 // 57.8% +- 6.8 in 200 games (+54 Elo); 1.6 stays.
 inline constexpr double LMR_DIVISOR = 1.6;
+// A quiet move's reduction shrinks by one per this much of its history plus
+// its two continuation histories (6000 when the history stood alone); first guess.
+inline constexpr int LMR_HISTORY_DIVISOR = 12000;
 inline constexpr int QS_DELTA_MARGIN = 150;        // first guess
 // Quiescence plies that try contact checks and checking drops. Self-play,
 // none against one: 43.0% +- 9.7 in 100 games (-49 Elo, 95%: -121 to +19); one stays.

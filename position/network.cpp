@@ -4,7 +4,9 @@
 #include <climits>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <span>
 
 #include "position/netinputs.h"
@@ -120,16 +122,17 @@ bool readNetwork(const unsigned char* bytes, std::size_t size, const std::string
     take(n.outputWeights, 2 * std::size_t(hidden));
     n.outputBias = std::int32_t(readU32(p));
     if (!outputFitsIn32Bits(n)) return error = path + ": output weights too large for 32-bit sums", false;
+    if (!sumsFitIn16Bits(n)) return error = path + ": hidden weights too large for 16-bit sums", false;
     out = std::move(n);
     return true;
 }
 
-void netAccumulate(const Network& net, const int* active, int count, std::int32_t* out) {
+void netAccumulate(const Network& net, const int* active, int count, NetSum* out) {
     const int hidden = net.hidden;
     for (int j = 0; j < hidden; ++j) out[j] = net.hiddenBiases[std::size_t(j)];
     for (int i = 0; i < count; ++i) {
         const std::int16_t* row = &net.hiddenWeights[std::size_t(active[i]) * std::size_t(hidden)];
-        for (int j = 0; j < hidden; ++j) out[j] += row[j];
+        for (int j = 0; j < hidden; ++j) out[j] = NetSum(out[j] + row[j]);
     }
 }
 
@@ -139,34 +142,54 @@ bool outputFitsIn32Bits(const Network& net) {
     return worst <= INT32_MAX;
 }
 
+bool sumsFitIn16Bits(const Network& net) {
+    const std::size_t hidden = std::size_t(net.hidden), inputs = std::size_t(net.inputs);
+    const std::size_t squares = std::min(inputs, std::size_t(NET_SQUARE_INPUTS));
+    const std::size_t setSquares = std::min(squares, std::size_t(64));
+    std::vector<int> sizes(squares);
+    for (std::size_t j = 0; j < hidden; ++j) {
+        std::int64_t worst = std::abs(int(net.hiddenBiases[j]));
+        for (std::size_t i = 0; i < squares; ++i) sizes[i] = std::abs(int(net.hiddenWeights[i * hidden + j]));
+        // A square holds one piece at most, so no more than 64 square inputs are set.
+        std::partial_sort(sizes.begin(), sizes.begin() + std::ptrdiff_t(setSquares), sizes.end(), std::greater<>());
+        for (std::size_t k = 0; k < setSquares; ++k) worst += sizes[k];
+        for (std::size_t i = squares; i < inputs; ++i)
+            worst += std::abs(int(net.hiddenWeights[i * hidden + j]));
+        if (worst > INT16_MAX) return false;
+    }
+    return true;
+}
+
 namespace {
 
 // The two loops of every move and every evaluation, written once and built
 // twice: for any x86-64 processor and for one with AVX2, chosen at run time.
-// They are integer sums, so both builds give the same numbers.
-[[gnu::always_inline]] inline void changeSums(const Network& net, const std::int32_t* from, std::int32_t* to, const int* removed,
+// They are integer sums, so both builds give the same numbers; the loader
+// made sure that a position's sums fit in 16 bits, and a move's partial sums
+// wrap and come back within them exactly.
+[[gnu::always_inline]] inline void changeSums(const Network& net, const NetSum* from, NetSum* to, const int* removed,
                        int removedCount, const int* added, int addedCount) {
     const int hidden = net.hidden;
     const std::size_t stride = std::size_t(hidden);
     std::copy(from, from + hidden, to);
     for (int k = 0; k < removedCount; ++k) {
         const std::int16_t* row = &net.hiddenWeights[std::size_t(removed[k]) * stride];
-        for (int j = 0; j < hidden; ++j) to[j] -= row[j];
+        for (int j = 0; j < hidden; ++j) to[j] = NetSum(to[j] - row[j]);
     }
     for (int k = 0; k < addedCount; ++k) {
         const std::int16_t* row = &net.hiddenWeights[std::size_t(added[k]) * stride];
-        for (int j = 0; j < hidden; ++j) to[j] += row[j];
+        for (int j = 0; j < hidden; ++j) to[j] = NetSum(to[j] + row[j]);
     }
 }
 
 // Activations of 16 bits against weights of 16 bits, summed in 32: the form
 // a processor multiplies and adds many lanes at a time. The loader makes sure
 // that no sum can pass 32 bits.
-[[gnu::always_inline]] inline std::int32_t outputSum(const Network& net, const std::int32_t* own, const std::int32_t* their) {
+[[gnu::always_inline]] inline std::int32_t outputSum(const Network& net, const NetSum* own, const NetSum* their) {
     const int hidden = net.hidden;
     std::int16_t active[2 * MAX_NETWORK_HIDDEN];
-    for (int j = 0; j < hidden; ++j) active[j] = std::int16_t(std::clamp(own[j], 0, HIDDEN_SCALE));
-    for (int j = 0; j < hidden; ++j) active[hidden + j] = std::int16_t(std::clamp(their[j], 0, HIDDEN_SCALE));
+    for (int j = 0; j < hidden; ++j) active[j] = std::clamp(own[j], NetSum(0), NetSum(HIDDEN_SCALE));
+    for (int j = 0; j < hidden; ++j) active[hidden + j] = std::clamp(their[j], NetSum(0), NetSum(HIDDEN_SCALE));
     const std::int16_t* weights = net.outputWeights.data();
     std::int32_t sum = net.outputBias;
     for (int j = 0; j < 2 * hidden; ++j) sum += std::int32_t(active[j]) * std::int32_t(weights[j]);
@@ -175,13 +198,13 @@ namespace {
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define VANTREL_NET_AVX2 1
-__attribute__((target("avx2"))) void changeSumsAvx2(const Network& net, const std::int32_t* from, std::int32_t* to,
+__attribute__((target("avx2"))) void changeSumsAvx2(const Network& net, const NetSum* from, NetSum* to,
                                                     const int* removed, int removedCount, const int* added,
                                                     int addedCount) {
     changeSums(net, from, to, removed, removedCount, added, addedCount);
 }
-__attribute__((target("avx2"))) std::int32_t outputSumAvx2(const Network& net, const std::int32_t* own,
-                                                           const std::int32_t* their) {
+__attribute__((target("avx2"))) std::int32_t outputSumAvx2(const Network& net, const NetSum* own,
+                                                           const NetSum* their) {
     return outputSum(net, own, their);
 }
 bool processorHasAvx2() { return __builtin_cpu_supports("avx2"); }
@@ -200,7 +223,7 @@ bool chooseNetVectorised(bool vectorised) {
     return useAvx2 == vectorised;
 }
 
-void netChangeSums(const Network& net, const std::int32_t* from, std::int32_t* to, const int* removed,
+void netChangeSums(const Network& net, const NetSum* from, NetSum* to, const int* removed,
                    int removedCount, const int* added, int addedCount) {
 #ifdef VANTREL_NET_AVX2
     if (useAvx2) return changeSumsAvx2(net, from, to, removed, removedCount, added, addedCount);
@@ -208,7 +231,7 @@ void netChangeSums(const Network& net, const std::int32_t* from, std::int32_t* t
     changeSums(net, from, to, removed, removedCount, added, addedCount);
 }
 
-int netOutput(const Network& net, const std::int32_t* own, const std::int32_t* their) {
+int netOutput(const Network& net, const NetSum* own, const NetSum* their) {
 #ifdef VANTREL_NET_AVX2
     const std::int32_t sum = useAvx2 ? outputSumAvx2(net, own, their) : outputSum(net, own, their);
 #else
@@ -221,7 +244,7 @@ int netOutput(const Network& net, const std::int32_t* own, const std::int32_t* t
 
 int netEvaluate(const Network& net, const Board& b) {
     int active[MAX_ACTIVE_NET_INPUTS];
-    std::vector<std::int32_t> sums(2 * std::size_t(net.hidden));
+    std::vector<NetSum> sums(2 * std::size_t(net.hidden));
     const Color us = b.sideToMove;
     netAccumulate(net, active, activeNetInputs(b, us, active), sums.data());
     netAccumulate(net, active, activeNetInputs(b, otherColor(us), active), sums.data() + net.hidden);

@@ -10,9 +10,11 @@
 // and at 64 their rounding alone moved scores by 30 cp on average); the
 // output bias is stored times HIDDEN_SCALE * OUTPUT_SCALE. Every weight is
 // rounded to the nearest integer and held to the 16 bits it is stored in.
-// The hidden sums are kept in 32 bits; the output sum too, so a net whose
-// output weights could carry it past 32 bits (255 times the sum of their
-// sizes, plus the bias) is refused. The output sum over that product is the
+// The hidden sums are kept in 16 bits, so that a vector holds twice as many:
+// a net whose sums could pass them in any position (a unit's bias plus its 64
+// largest square weights and all its hand weights, in size) is refused. The
+// output sum is kept in 32 bits, so a net whose output weights could carry it
+// past them (255 times the sum of their sizes, plus the bias) is refused too. The output sum over that product is the
 // float net's output y, and the score in centipawns is y times the file's
 // score scale (the K of the trainer's sigmoid(score / K)).
 //
@@ -36,6 +38,9 @@ inline constexpr int OUTPUT_SCALE = 1024;
 inline constexpr std::uint32_t NETWORK_VERSION = 1;
 inline constexpr int MAX_NETWORK_HIDDEN = 4096;
 
+// One hidden unit's sum.
+using NetSum = std::int16_t;
+
 struct Network {
     int inputs = 0, hidden = 0, scoreScale = 400;
     std::vector<std::int16_t> hiddenWeights, hiddenBiases, outputWeights;
@@ -54,14 +59,16 @@ bool readNetwork(const unsigned char* data, std::size_t size, const std::string&
 
 // Whether the output sum stays within 32 bits whatever the activations.
 bool outputFitsIn32Bits(const Network& net);
+// Whether every hidden sum stays within 16 bits whatever the position.
+bool sumsFitIn16Bits(const Network& net);
 // A perspective's hidden sums from its active inputs, from scratch.
-void netAccumulate(const Network& net, const int* active, int count, std::int32_t* out);
+void netAccumulate(const Network& net, const int* active, int count, NetSum* out);
 // The sums after a move from those before: the rows of the inputs that
 // left taken off, those that came added.
-void netChangeSums(const Network& net, const std::int32_t* from, std::int32_t* to, const int* removed,
+void netChangeSums(const Network& net, const NetSum* from, NetSum* to, const int* removed,
                    int removedCount, const int* added, int addedCount);
 // The score in centipawns for the side to move from both perspectives' sums.
-int netOutput(const Network& net, const std::int32_t* own, const std::int32_t* their);
+int netOutput(const Network& net, const NetSum* own, const NetSum* their);
 // Whether the two routines above run on AVX2 (chosen at start-up where the
 // processor has it) or on the plain instructions of every x86-64; tests
 // choose each in turn. False when the processor cannot take the choice.

@@ -38,7 +38,8 @@ namespace fs = std::filesystem;
 
 Network randomNetwork(int hidden, unsigned seed) {
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> weight(-300, 300), output(-2000, 2000);
+    // Weights as large as the 16-bit sums allow, so that sums go negative and clip.
+    std::uniform_int_distribution<int> weight(-110, 110), output(-2000, 2000);
     Network n;
     n.inputs = NET_INPUTS;
     n.hidden = hidden;
@@ -46,6 +47,7 @@ Network randomNetwork(int hidden, unsigned seed) {
     for (int j = 0; j < hidden; ++j) n.hiddenBiases.push_back(std::int16_t(weight(random) / 2 + 120));
     for (int j = 0; j < 2 * hidden; ++j) n.outputWeights.push_back(std::int16_t(output(random)));
     n.outputBias = 1000;
+    EXPECT_TRUE(sumsFitIn16Bits(n));
     return n;
 }
 
@@ -145,7 +147,7 @@ TEST_F(StrongNetwork, PlainAndVectorisedRoutinesGiveTheSameSumsAndScores) {
     // 40 units leave a tail that fills no whole vector; 256 is the trainer's default.
     for (int hidden : {40, 256}) {
         const Network net = randomNetwork(hidden, unsigned(hidden));
-        std::vector<std::int32_t> sumsBy[2];
+        std::vector<NetSum> sumsBy[2];
         int scoreBy[2];
         for (int game = 0; game < 5; ++game) {
             setupInitialPosition(*b);

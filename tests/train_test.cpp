@@ -162,6 +162,12 @@ TEST_F(TrainTest, ASavedNetLoadsBackAndABadFileIsRefusedKeepingTheOld) {
     ASSERT_TRUE(saveNetwork(heavy, bad.string(), error)) << error;
     EXPECT_FALSE(loadNetwork(bad.string(), NET_INPUTS, loaded, error));
     EXPECT_NE(error.find("too large for 32-bit sums"), std::string::npos) << error;
+    // Whole and checked, but one unit's sum could pass 16 bits with a full board and hands.
+    Network wide = q;
+    for (std::size_t i = 0; i < wide.hiddenWeights.size(); i += std::size_t(wide.hidden)) wide.hiddenWeights[i] = 150;
+    ASSERT_TRUE(saveNetwork(wide, bad.string(), error)) << error;
+    EXPECT_FALSE(loadNetwork(bad.string(), NET_INPUTS, loaded, error));
+    EXPECT_NE(error.find("too large for 16-bit sums"), std::string::npos) << error;
     EXPECT_FALSE(loadNetwork((fs::temp_directory_path() / "no-such-vantrel-net").string(), NET_INPUTS, loaded, error));
     EXPECT_EQ(loaded.outputBias, q.outputBias);
     fs::remove(file);

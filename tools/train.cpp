@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
     const Network quantised = quantise(net, o.scale);
     const TrainingSet& check = held.size() ? held : fit;
     double sum = 0, worst = 0;
-    std::vector<std::int32_t> sums(2 * std::size_t(o.hidden));
+    std::vector<NetSum> sums(2 * std::size_t(o.hidden));
     std::vector<int> active(MAX_ACTIVE_NET_INPUTS);
     for (std::size_t i = 0; i < check.size(); ++i) {
         for (int side = 0; side < 2; ++side) {
@@ -179,6 +179,12 @@ int main(int argc, char** argv) {
     }
     std::printf("integer net against the float net: %.2f cp apart on average, %.0f at most\n",
                 sum / double(check.size()), worst);
+    // The engine keeps the hidden sums in 16 bits and refuses a net whose sums could pass them.
+    if (!sumsFitIn16Bits(quantised)) {
+        std::fprintf(stderr, "vantrel-train: the hidden weights grew too large for 16-bit sums; %s not written\n",
+                     o.output.c_str());
+        return 1;
+    }
     if (!saveNetwork(quantised, o.output, error)) {
         std::fprintf(stderr, "vantrel-train: %s\n", error.c_str());
         return 1;

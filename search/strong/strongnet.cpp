@@ -73,7 +73,7 @@ void ensureSize(NetAccumulators& a, int hidden) {
 
 void verifySums(NetAccumulators& a, const Board& b, int height) {
     const Network& net = networkChoice.net;
-    std::vector<std::int32_t> fresh(std::size_t(net.hidden));
+    std::vector<NetSum> fresh(std::size_t(net.hidden));
     int active[MAX_ACTIVE_NET_INPUTS];
     ++a.checked;
     for (Color p : {WHITE, BLACK}) {

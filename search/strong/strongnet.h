@@ -56,13 +56,13 @@ struct InputChanges {
 // A height's sums are brought up to date only when its position is
 // evaluated: many nodes end on the table or a repetition before that.
 struct NetAccumulators {
-    std::vector<std::int32_t> sums;
+    std::vector<NetSum> sums;
     int hidden = 0;
     InputChanges changes[MAX_HEIGHT + 1];  // of the move that led to each height
     bool current[MAX_HEIGHT + 1] = {};     // the height's sums are its position's
     // Evaluations checked against a recount, and those whose sums differed.
     std::uint64_t checked = 0, mismatched = 0;
-    std::int32_t* at(int height, Color perspective) {
+    NetSum* at(int height, Color perspective) {
         return &sums[(std::size_t(height) * 2 + std::size_t(perspective)) * std::size_t(hidden)];
     }
 };

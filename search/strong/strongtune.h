@@ -102,6 +102,14 @@ inline constexpr int REVERSE_FUTILITY_DEPTH = 6;   // first guess
 inline constexpr int REVERSE_FUTILITY_MARGIN = 140;  // per ply, first guess
 inline constexpr int LMP_DEPTH = 6;                // late-move pruning up to this depth, first guess
 inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE + depth * depth, first guess
+// Tried on the network's evaluation in self-play at 10 s, and not kept:
+// "improving" (the static evaluation against two plies before: reverse
+// futility a ply deeper, half the quiet moves kept and one more ply of
+// reduction where it is not) 28-2-50 in 80 games, 36.3%, stopped; one ply less
+// where the table has no move, from depth 4, 52-4-64 in 120 games, 45.0%, stopped;
+// pruning by exchange value up to depth 8 (a quiet move or drop that loses
+// more than 30 * depth * depth by the exchange on its square, a capture that
+// loses more than 120 * depth; checks kept) 137-10-136 in 283 games, 50.2%, stopped.
 inline constexpr int LMR_MIN_DEPTH = 3;            // first guess
 inline constexpr int LMR_MIN_MOVES = 3;            // moves searched before reductions start, first guess
 // Legal moves before a quiet check off the principal line may be reduced as

@@ -269,7 +269,9 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
         // 95%: +39 to +108).
         bestMoveChanges /= 2;
         if (depth >= 4 && isMove(previousBest) && bestMove != previousBest) bestMoveChanges += 1;
-        if (depth >= 5) {
+        // A fixed time ("st", movetime) and bughouse's partner tempo set no
+        // soft budget below the hard one: theirs stays as given.
+        if (depth >= 5 && budget.softMs < budget.hardMs) {
             const double falling = bestScore < previousScore - 40 ? 1.3 : 1.0;
             const double failedLow = softMs > softBefore ? 1.5 : 1.0;  // the iteration's window failed low
             softMs = std::min(budget.hardMs, budget.softMs * (0.8 + 0.7 * bestMoveChanges) * falling * failedLow);

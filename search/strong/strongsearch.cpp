@@ -100,7 +100,6 @@ int matedScore(const Board& b, bool inCheckNow) {
 
 int adjustMate(int best) { return best <= -DECISIVE_SCORE && best != BLOCKABLE_MATE_SCORE ? best + 10 : best; }
 
-
 // Moves of one node in the order they are tried: the table's move, winning
 // captures, killers and the counter move, quiet moves by history, losing captures.
 struct MovePicker {

@@ -111,6 +111,9 @@ std::string moveText(Move m) {
 struct Expectation {
     std::string text;
     std::string cause;
+    // The engine says the same words to its partner once per position, so a
+    // repeated question may rightly go unanswered.
+    bool mayBeWithheld = false;
 };
 
 // The driver's view of one engine.
@@ -197,6 +200,8 @@ private:
         const std::string path = root_ + "/transcript.txt";
         std::ofstream out(path);
         for (const std::string& line : transcript_) out << line << "\n";
+        // std::exit below runs no destructors: the file must be whole now.
+        out.close();
         std::fprintf(stderr, "\nsoak: FAULT in game %d (%s, ply %d): %s\n", gameNumber_,
                      gameState.crazyhouseMode ? "crazyhouse" : "bughouse", GameBoard.ply, what.c_str());
         std::fprintf(stderr, "soak: last exchanges ('<' to an engine, '>' from it):\n");
@@ -230,8 +235,22 @@ private:
         send(0, text);
         send(1, text);
     }
-    void expect(int i, const std::string& text, const std::string& cause) {
-        players_[i].expected.push_back({text, cause});
+    void expect(int i, const std::string& text, const std::string& cause, bool mayBeWithheld = false) {
+        players_[i].expected.push_back({text, cause, mayBeWithheld});
+    }
+    // A reply answers the oldest expectation it matches, provided every one
+    // before it may be withheld; those are then given up.
+    static void matchReply(std::deque<Expectation>& expected, const std::string& line) {
+        for (std::size_t k = 0; k < expected.size(); ++k) {
+            if (line.find(expected[k].text) != std::string::npos) {
+                expected.erase(expected.begin(), expected.begin() + std::ptrdiff_t(k) + 1);
+                return;
+            }
+            if (!expected[k].mayBeWithheld) return;
+        }
+    }
+    static void dropWithheld(std::deque<Expectation>& expected) {
+        while (!expected.empty() && expected.front().mayBeWithheld) expected.pop_front();
     }
 
     // Moves bytes both ways for up to timeoutMs and handles every line that came.
@@ -261,7 +280,7 @@ private:
         if (!p.refusal.empty() && line == p.refusal) fail(p.process->name() + " refused the move it was sent: " + line);
         // The driver never sends a move on an engine's own turn.
         if (line.find("It is not your move") != std::string::npos) fail(p.process->name() + " took a move for its own side: " + line);
-        if (!p.expected.empty() && line.find(p.expected.front().text) != std::string::npos) p.expected.pop_front();
+        matchReply(p.expected, line);
 
         if (line.rfind("move ", 0) == 0) p.moves.push_back(line.substr(5));
         static const std::string marker = "Illegal move: zzsync";
@@ -289,6 +308,7 @@ private:
                      std::to_string(ANSWER_TIMEOUT_MS / 1000) + " s");
             pump(20);
         }
+        dropWithheld(p.expected);
         if (!p.expected.empty())
             fail("engine " + p.process->name() + " never sent \"" + printable(p.expected.front().text) +
                  "\" in reply to \"" + printable(p.expected.front().cause) + "\"");
@@ -411,7 +431,7 @@ private:
             send(i, "ptell help\n");
             break;
         case 8:
-            if (bughouse) expect(i, "tellics ptell Sorry , I didn't understand bla bla", "ptell bla bla");
+            if (bughouse) expect(i, "tellics ptell Sorry , I didn't understand bla bla", "ptell bla bla", true);
             send(i, "ptell bla bla\n");
             break;
         case 9: send(i, coin(2) ? "hard\n" : "easy\n"); break;

@@ -1,4 +1,5 @@
 #include "board/legality.h"
+#include "board/givescheck.h"
 
 #include <gtest/gtest.h>
 
@@ -29,9 +30,22 @@ bool safeByMake(Board& b, Move m) {
     return safe;
 }
 
-// Every candidate of every generator, judged without make, against make.
-// Returns the number of disagreements; counts the verdicts given with and without make.
-int compareAllCandidates(Board& b, long& judged, long& made) {
+// What giving check means: after make, the other king is attacked.
+bool checksByMake(Board& b, Move m) {
+    make(b, m);
+    const bool check = inCheck(b, b.sideToMove) != 0;
+    unmake(b);
+    return check;
+}
+
+struct Tally {
+    long judged = 0, made = 0;
+};
+
+// Every candidate of every generator, judged without make, against make:
+// whether it is legal, and whether it gives check. Returns the number of
+// disagreements; counts the verdicts given with and without make.
+int compareAllCandidates(Board& b, long& judged, long& made, Tally* checks = nullptr) {
     int n = generateCaptures(b, candidates);
     n += generateQuietMoves(b, candidates + n);
     n += generateUnderPromotions(b, candidates + n);
@@ -41,6 +55,7 @@ int compareAllCandidates(Board& b, long& judged, long& made) {
     }
     n += generateContactChecks(b, candidates + n);
     const KingSafety safety = kingSafetyOf(b);
+    const CheckSquares checkSquares = checkSquaresOf(b);
     int faults = 0;
     for (int i = 0; i < n; ++i) {
         const Move m = candidates[i];
@@ -54,6 +69,16 @@ int compareAllCandidates(Board& b, long& judged, long& made) {
             ++made;
         }
         faults += leavesKingSafe(b, safety, m) != truth;
+        if (!checks) continue;
+        const CheckVerdict c = judgeCheck(b, checkSquares, m);
+        if (c == CheckVerdict::NEEDS_MAKE) {
+            ++checks->made;
+        } else {
+            ++checks->judged;
+            const bool check = checksByMake(b, m);
+            EXPECT_EQ(c == CheckVerdict::CHECK, check) << "check by " << moveText(m);
+            faults += (c == CheckVerdict::CHECK) != check;
+        }
     }
     return faults;
 }
@@ -73,11 +98,12 @@ TEST_P(LegalityWalk, JudgeAgreesWithMakeOnEveryCandidate) {
     const WalkCase& c = GetParam();
     std::mt19937 random(c.seed);
     long judged = 0, made = 0;
+    Tally checks;
     for (int game = 0; game < 60; ++game) {
         startTestGame(c.crazyhouse);
         setHoldingsFromBrackets(GameBoard, c.hands);
         for (int ply = 0; ply < 120; ++ply) {
-            ASSERT_EQ(compareAllCandidates(GameBoard, judged, made), 0) << "game " << game << " ply " << ply;
+            ASSERT_EQ(compareAllCandidates(GameBoard, judged, made, &checks), 0) << "game " << game << " ply " << ply;
             if (random() % 16 == 0) setSideToMove(GameBoard, otherColor(GameBoard.sideToMove));
             const int n = legalMoves(GameBoard, legal);
             ASSERT_EQ(countLegalMoves(GameBoard), n) << "game " << game << " ply " << ply;
@@ -87,6 +113,7 @@ TEST_P(LegalityWalk, JudgeAgreesWithMakeOnEveryCandidate) {
     }
     // Nearly every verdict comes without make, or the judge would save nothing.
     EXPECT_GT(judged, 50 * made);
+    EXPECT_GT(checks.judged, 50 * checks.made);
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, LegalityWalk,
@@ -144,6 +171,46 @@ INSTANTIATE_TEST_SUITE_P(
         PositionCase{"wKe1 wRa2 bRe8 bNd3 bKh8", WHITE, "e1d2", true}),
     [](const auto& row) {
         return rowName(std::string(row.param.move) + (row.param.legal ? " legal " : " illegal ") + row.param.pieces,
+                       row.index);
+    });
+
+struct CheckCase {
+    const char* pieces;
+    const char* move;  // coordinate form, or a drop "N@f6"
+    bool check;
+};
+
+class GivesCheck : public ::testing::TestWithParam<CheckCase> {};
+
+// The geometry a check test can get wrong: a slider that reaches the king or
+// stays blocked, a piece uncovering a slider, a blocker that stays on the
+// line, a promotion, a drop behind a blocker.
+TEST_P(GivesCheck, MatchesMake) {
+    const CheckCase& c = GetParam();
+    setupPosition(GameBoard, c.pieces, WHITE, true);
+    setHoldingsFromBrackets(GameBoard, "[QRNBP][QRNBP]");
+    const int n = legalMoves(GameBoard, legal);
+    Move m = MOVE_END;
+    for (int i = 0; i < n; ++i)
+        if (moveText(legal[i]) == c.move) m = legal[i];
+    ASSERT_TRUE(isMove(m)) << c.move;
+    const CheckVerdict v = judgeCheck(GameBoard, checkSquaresOf(GameBoard), m);
+    ASSERT_NE(v, CheckVerdict::NEEDS_MAKE);
+    EXPECT_EQ(v == CheckVerdict::CHECK, c.check);
+    EXPECT_EQ(checksByMake(GameBoard, m), c.check);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, GivesCheck,
+    ::testing::Values(CheckCase{"wKh1 wRa5 bKb8", "a5b5", true}, CheckCase{"wKh1 wRc5 wPc6 bKc8", "c5c2", false},
+                      CheckCase{"wKh1 wRa1 wNa4 bKa8", "a4c5", true}, CheckCase{"wKh1 wRa1 wNa4 bKa8", "a4b6", true},
+                      CheckCase{"wKh1 wRa1 wPa4 bKa8", "a4a5", false}, CheckCase{"wKh1 wBa1 wPd4 bKh8", "d4d5", true},
+                      CheckCase{"wKa2 wRa1 bKa8", "a2b2", true},
+                      CheckCase{"wKa2 wRa1 bKa8", "a2a3", false}, CheckCase{"wKa1 wPb7 bKd8", "b7b8q", true},
+                      CheckCase{"wKa1 wPb7 bKd8", "b7b8n", false}, CheckCase{"wKa1 bKd8", "N@c6", true},
+                      CheckCase{"wKa1 bKh8 bRg8", "Q@a8", false}, CheckCase{"wKa1 bKh8 bRg8", "Q@h1", true}),
+    [](const auto& row) {
+        return rowName(std::string(row.param.move) + (row.param.check ? " checks " : " no check ") + row.param.pieces,
                        row.index);
     });
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "board/attacks.h"
+#include "board/givescheck.h"
+#include "board/legality.h"
 #include "board/movegen.h"
 #include "position/exchange.h"
 #include "position/makeunmake.h"
@@ -472,10 +474,33 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     bool pruned = false;
     Move quietsSearched[64];
     int quietCount = 0;
+    // Found at the first move step 6 might prune, so that it can decide
+    // legality and check without making the move.
+    KingSafety safety;
+    CheckSquares checkSquares;
+    bool judgeReady = false;
 
     for (Move m = picker.nextMove(); isMove(m); m = picker.nextMove()) {
         const bool quiet = isQuiet(b, m);
         const bool special = m == ttMove || picker.isSpecial(m);
+        const bool prunable = !pvNode && !evading && quiet && best > -DECISIVE_SCORE &&
+                              ((depth <= LMP_DEPTH && quietsTried >= LMP_BASE + depth * depth) ||
+                               (depth <= FUTILITY_DEPTH && staticEval + FUTILITY_MARGIN * depth <= alpha && !special));
+        if (prunable) {
+            if (!judgeReady) {
+                safety = kingSafetyOf(b);
+                checkSquares = checkSquaresOf(b);
+                judgeReady = true;
+            }
+            // Step 6 below, decided before make where the tests can tell.
+            const Verdict legality = judgeMove(b, safety, m);
+            if (legality == Verdict::ILLEGAL) continue;
+            if (legality == Verdict::LEGAL && judgeCheck(b, checkSquares, m) == CheckVerdict::NO_CHECK) {
+                ++legal;
+                pruned = true;
+                continue;
+            }
+        }
         netBeforeMove(w, m, height);
         make(b, m);
         if (inCheck(b, stm)) {

@@ -8,6 +8,7 @@
 #include "board/givescheck.h"
 #include "board/legality.h"
 #include "board/movegen.h"
+#include "board/scorescan.h"
 #include "position/exchange.h"
 #include "position/makeunmake.h"
 #include "search/enginecalls.h"
@@ -141,9 +142,7 @@ struct MovePicker {
 
     // The best-scored move of [from, to), swapped to from.
     Move pickBest(int from, int to) {
-        int best = from;
-        for (int i = from + 1; i < to; ++i)
-            if (scores[i] > scores[best]) best = i;
+        const int best = firstHighest(scores, from, to);
         std::swap(list[from], list[best]);
         std::swap(scores[from], scores[best]);
         return list[from];
@@ -384,9 +383,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
 
     int legal = 0;
     for (int i = 0; i < n; ++i) {
-        int bestIndex = i;
-        for (int j = i + 1; j < n; ++j)
-            if (scores[j] > scores[bestIndex]) bestIndex = j;
+        const int bestIndex = firstHighest(scores, i, n);
         std::swap(list[i], list[bestIndex]);
         std::swap(scores[i], scores[bestIndex]);
         const Move m = list[i];

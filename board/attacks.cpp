@@ -2,6 +2,20 @@
 
 namespace vantrel {
 
+Bitboard loneBlockers(const Board& b, Square k, Color sliders, Color blockers) {
+    const Bitboard all = allOccupied(b), theirs = b.occupied[sliders];
+    const Bitboard straight = theirs & (b.pieceBits[ROOK] | b.pieceBits[QUEEN]) & (fileAttacks[k][0] | rankAttacks[k][0]);
+    const Bitboard diagonal =
+        theirs & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]) & (diagAttacksA1H8[k][0] | diagAttacksA8H1[k][0]);
+    Bitboard found = 0;
+    for (Bitboard snipers = straight | diagonal; snipers;) {
+        const Square p = popLowest(snipers);
+        const Bitboard between = rayTo[k][p] & ~oneBit[p] & all;
+        if (between && !(between & (between - 1))) found |= between & b.occupied[blockers];
+    }
+    return found;
+}
+
 Bitboard attackersOf(const Board& b, Square s) {
     const Bitboard* p = b.pieceBits;
     return (knightAttacks[s] & p[KNIGHT]) |

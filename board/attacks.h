@@ -53,6 +53,11 @@ inline Bitboard contactSquares(PieceType t, Square s) {
 // Pawns, knights, bishops, rooks and queens of both colours attacking s; never kings.
 Bitboard attackersOf(const Board& b, Square s);
 
+// Pieces of colour `blockers` that stand alone between square k and a slider
+// of colour `sliders` on a line with it: pinned pieces, or pieces whose move
+// uncovers a check.
+Bitboard loneBlockers(const Board& b, Square k, Color sliders, Color blockers);
+
 // Squares beyond the empty square s that c's sliders reach through it.
 Bitboard raysThrough(const Board& b, Color c, Square s);
 

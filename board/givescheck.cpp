@@ -10,15 +10,7 @@ CheckSquares checkSquaresOf(const Board& b) {
     CheckSquares c{};
     c.king = k;
     c.exact = b.attackCount[m][k] == 0;
-    const Bitboard all = allOccupied(b), own = b.occupied[m];
-    const Bitboard straight = own & (b.pieceBits[ROOK] | b.pieceBits[QUEEN]) & (fileAttacks[k][0] | rankAttacks[k][0]);
-    const Bitboard diagonal =
-        own & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]) & (diagAttacksA1H8[k][0] | diagAttacksA8H1[k][0]);
-    for (Bitboard snipers = straight | diagonal; snipers;) {
-        const Square p = popLowest(snipers);
-        const Bitboard between = rayTo[k][p] & ~oneBit[p] & all;
-        if (between && !(between & (between - 1))) c.discoverers |= between & own;
-    }
+    c.discoverers = loneBlockers(b, k, m, m);
     return c;
 }
 

@@ -25,15 +25,7 @@ KingSafety kingSafetyOf(const Board& b) {
         s.behindKing |= beyond[popLowest(sliders)][k];
 
     // Enemy sliders on an open board line with the king pin the one piece between.
-    const Bitboard all = allOccupied(b), enemy = b.occupied[o];
-    const Bitboard straight = enemy & (b.pieceBits[ROOK] | b.pieceBits[QUEEN]) & (fileAttacks[k][0] | rankAttacks[k][0]);
-    const Bitboard diagonal =
-        enemy & (b.pieceBits[BISHOP] | b.pieceBits[QUEEN]) & (diagAttacksA1H8[k][0] | diagAttacksA8H1[k][0]);
-    for (Bitboard snipers = straight | diagonal; snipers;) {
-        const Square p = popLowest(snipers);
-        const Bitboard between = rayTo[k][p] & ~oneBit[p] & all;
-        if (between && !(between & (between - 1))) s.pinned |= between & b.occupied[m];
-    }
+    s.pinned = loneBlockers(b, k, o, m);
     return s;
 }
 

@@ -183,8 +183,8 @@ TEST(Threads, NewHelpersTakeTheFirstJobAndWaitOutAPause) {
     EXPECT_EQ(searchThreads(), 1);
 }
 
-constexpr const char* ONE_THREAD_MOVE = "e2e4";
-constexpr std::uint64_t ONE_THREAD_NODES = 57172;
+constexpr const char* ONE_THREAD_MOVE = "g1f3";
+constexpr std::uint64_t ONE_THREAD_NODES = 58014;
 
 TEST(Threads, OneThreadSearchesAsBefore) {
     startTestGame(true);

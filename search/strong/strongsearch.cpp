@@ -424,11 +424,16 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     const int origAlpha = alpha;
 
     // Step 1. The table: a cutoff off the principal line, and the move to try first.
+    const Move excluded = w.strong.excluded[height];
     Move ttMove = MOVE_END;
+    int ttScore = 0, ttDepth = 0, ttBound = 0;
     if (HashEntry entry; probeHashShared(b, entry)) {
         ++w.counters.hashHits;
         const int score = entry.score;
-        if (!pvNode && entry.depth >= depth * ONE_PLY) {
+        ttScore = score;
+        ttDepth = entry.depth;
+        ttBound = entry.bound();
+        if (!pvNode && !isMove(excluded) && entry.depth >= depth * ONE_PLY) {
             if (entry.bound() == BOUND_EXACT) return score;
             if (entry.bound() == BOUND_LOWER && score >= beta) return score;
             if (entry.bound() == BOUND_UPPER && score <= alpha) return score;
@@ -449,7 +454,8 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             if (score <= alpha) return score;
         }
         // Step 4. Null move: even passing keeps the score above beta.
-        if (allowNull && depth >= NULL_MOVE_MIN_DEPTH && staticEval >= beta && hasPiecesBesidePawns(b, stm)) {
+        if (allowNull && !isMove(excluded) && depth >= NULL_MOVE_MIN_DEPTH && staticEval >= beta &&
+            hasPiecesBesidePawns(b, stm)) {
             const int r = NULL_MOVE_BASE_REDUCTION + depth / 4;
             netBeforeNullMove(w, height);
             makeNullMove(b);
@@ -460,6 +466,24 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             if (w.stopped()) return 0;
             if (score >= beta) return score >= DECISIVE_SCORE ? beta : score;
         }
+    }
+
+    // Step 4b. Singular test: when every other move falls well short of the
+    // table's score, the table's move alone holds the node and gets a ply
+    // more; when another also reaches beyond beta, the node is cut.
+    int singularExtension = 0;
+    if (depth >= SINGULAR_DEPTH && isMove(ttMove) && !isMove(excluded) && !evading && height > 0 &&
+        ttBound != BOUND_UPPER && ttDepth >= (depth - 3) * ONE_PLY && ttDepth <= MAX_STORED_DEPTH &&
+        std::abs(ttScore) < DECISIVE_SCORE) {
+        const int singularBeta = ttScore - SINGULAR_MARGIN * depth;
+        w.strong.excluded[height] = ttMove;
+        const int score = strongSearch(w, singularBeta - 1, singularBeta, (depth - 1) / 2, height, false);
+        w.strong.excluded[height] = MOVE_END;
+        // Its line is no line of this node's.
+        w.stacks.pvLength[height] = 0;
+        if (w.stopped()) return 0;
+        if (score < singularBeta) singularExtension = 1;
+        else if (singularBeta >= beta) return singularBeta;
     }
 
     // Step 5. The moves.
@@ -478,6 +502,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     bool judgeReady = false;
 
     for (Move m = picker.nextMove(); isMove(m); m = picker.nextMove()) {
+        if (m == excluded) continue;
         const bool quiet = isQuiet(b, m);
         const bool special = m == ttMove || picker.isSpecial(m);
         const bool prunable = !pvNode && !evading && quiet && best > -DECISIVE_SCORE &&
@@ -528,6 +553,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         const bool mateSettledWindow = alpha >= DECISIVE_SCORE || beta <= -DECISIVE_SCORE;
         int newDepth = depth - 1;
         if (givesCheck && !mateSettledWindow && height < 2 * w.strong.rootDepth && checkIsSafe(b, m)) ++newDepth;
+        else if (m == ttMove && singularExtension && height < 2 * w.strong.rootDepth) ++newDepth;
 
         // Step 8. Late-move reductions for quiet moves, then the null-window probe.
         w.strong.nullLedTo[height + 1] = false;
@@ -582,10 +608,11 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     }
 
     // Step 10. No move stood: mate, stalemate, or only pruned moves.
-    if (legal == 0) best = matedScore(b, evading);
+    // With the table's move left out, no move may stand for a mate.
+    if (legal == 0) best = isMove(excluded) ? alpha : matedScore(b, evading);
     else if (best == -INFINITE_SCORE && pruned) best = alpha;
     best = adjustMate(best);
-    storeResult(w, depth, bestMove, best, origAlpha, beta);
+    if (!isMove(excluded)) storeResult(w, depth, bestMove, best, origAlpha, beta);
     return best;
 }
 

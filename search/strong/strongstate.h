@@ -36,6 +36,11 @@ struct StrongStack {
     // Key of the position at each height, and whether a null move led to it.
     std::uint64_t keyStack[MAX_HEIGHT + 1];
     bool nullLedTo[MAX_HEIGHT + 1];
+    // The move a singular test leaves out at each height, MOVE_END for none.
+    Move excluded[MAX_HEIGHT + 1];
+    StrongStack() {
+        for (Move& m : excluded) m = MOVE_END;
+    }
     int rootDepth = 1;  // of the running iteration, in plies; bounds the check extension
     int rootPly = 1;    // game ply at the root: the repetition test looks below it
 };

@@ -93,7 +93,10 @@ extern StrongWeights strongWeights;
 inline constexpr int MAX_DEPTH = 60;
 inline constexpr int ASPIRATION_WINDOW = 40;       // first guess
 inline constexpr int NULL_MOVE_MIN_DEPTH = 2;      // first guess
-inline constexpr int NULL_MOVE_BASE_REDUCTION = 3; // plies, plus depth / 4; first guess
+// plies, plus depth / 4; first guess. A further ply per 200 cp of the static
+// evaluation above beta (at most 3), self-play at 10 s on the third net:
+// 61-3-66 in 130 games, 48.1%, stopped; not kept.
+inline constexpr int NULL_MOVE_BASE_REDUCTION = 3;
 inline constexpr int RAZOR_DEPTH = 2;              // first guess
 inline constexpr int RAZOR_MARGIN = 500;           // first guess
 inline constexpr int FUTILITY_DEPTH = 6;           // first guess
@@ -110,6 +113,12 @@ inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE
 // pruning by exchange value up to depth 8 (a quiet move or drop that loses
 // more than 30 * depth * depth by the exchange on its square, a capture that
 // loses more than 120 * depth; checks kept) 137-10-136 in 283 games, 50.2%, stopped.
+// Singular extension with multi-cut, from this depth, the other moves
+// searched to half depth against the table's score less this margin per ply.
+// Against none, self-play at 10 s on the third net: 185-13-102 in 300 games,
+// 63.8% +- 5.3 (+99 Elo, 95%: +60 to +140). Depth and margin are first guesses.
+inline constexpr int SINGULAR_DEPTH = 8;
+inline constexpr int SINGULAR_MARGIN = 2;          // centipawns per ply
 inline constexpr int LMR_MIN_DEPTH = 3;            // first guess
 inline constexpr int LMR_MIN_MOVES = 3;            // moves searched before reductions start, first guess
 // Legal moves before a quiet check off the principal line may be reduced as

@@ -505,6 +505,9 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         if (m == excluded) continue;
         const bool quiet = isQuiet(b, m);
         const bool special = m == ttMove || picker.isSpecial(m);
+        // Step 6. Pruning of quiet moves late in the list, once a move stands,
+        // unless they check: late-move pruning by count, futility by the
+        // static evaluation.
         const bool prunable = !pvNode && !evading && quiet && best > -DECISIVE_SCORE &&
                               ((depth <= LMP_DEPTH && quietsTried >= LMP_BASE + depth * depth) ||
                                (depth <= FUTILITY_DEPTH && staticEval + FUTILITY_MARGIN * depth <= alpha && !special));
@@ -514,7 +517,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
                 checkSquares = checkSquaresOf(b);
                 judgeReady = true;
             }
-            // Step 6 below, decided before make where the tests can tell.
+            // Decided before make where the tests can tell.
             const Verdict legality = judgeMove(b, safety, m);
             if (legality == Verdict::ILLEGAL) continue;
             if (legality == Verdict::LEGAL && judgeCheck(b, checkSquares, m) == CheckVerdict::NO_CHECK) {
@@ -532,18 +535,11 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         ++legal;
         const bool givesCheck = inCheck(b, b.sideToMove) != 0;
 
-        // Step 6. Pruning of quiet moves late in the list, once a move stands.
-        if (!pvNode && !evading && quiet && !givesCheck && best > -DECISIVE_SCORE) {
-            if (depth <= LMP_DEPTH && quietsTried >= LMP_BASE + depth * depth) {
-                unmake(b);
-                pruned = true;
-                continue;
-            }
-            if (depth <= FUTILITY_DEPTH && staticEval + FUTILITY_MARGIN * depth <= alpha && !special) {
-                unmake(b);
-                pruned = true;
-                continue;
-            }
+        // Step 6 for the moves the tests left to make.
+        if (prunable && !givesCheck) {
+            unmake(b);
+            pruned = true;
+            continue;
         }
         if (quiet) ++quietsTried;
 

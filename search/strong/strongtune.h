@@ -113,6 +113,10 @@ inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE
 // pruning by exchange value up to depth 8 (a quiet move or drop that loses
 // more than 30 * depth * depth by the exchange on its square, a capture that
 // loses more than 120 * depth; checks kept) 137-10-136 in 283 games, 50.2%, stopped.
+// On the fourth net, capture history (a good capture's score plus its history
+// over 16, taught like the quiet history) together with ProbCut (from depth 5,
+// a capture that holds beta + 200 in a search 4 plies shallower cuts):
+// 104-9-89 in 202 games, 53.7% +- 6.7, stopped; not shown to help, not kept.
 // Singular extension with multi-cut, from this depth, the other moves
 // searched to half depth against the table's score less this margin per ply.
 // Against none, self-play at 10 s on the third net: 185-13-102 in 300 games,

@@ -1,14 +1,17 @@
 // Self-play data: the records vantrel-datagen writes must read back as the
 // positions they were made from, every position legal and quiet, with a
-// result of the game; a second run appends, and a bad output path is refused
-// before any game, leaving what is there untouched.
+// result of the game; a second run appends, bughouse games take pieces from
+// an imagined other board, and a bad output path is refused before any game,
+// leaving what is there untouched.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -123,6 +126,35 @@ TEST_F(DatagenTest, SelfPlayWritesLegalQuietPositionsAndASecondRunAppends) {
     const std::vector<TrainingPosition> both = readAll(file);
     ASSERT_GT(both.size(), first.size());
     for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(fenOf(both[i].setup), fenOf(first[i].setup));
+    fs::remove(file);
+}
+
+// Bughouse games of one board: pieces from the other board swell the hands
+// beyond what one board's captures could give, every record is a legal
+// bughouse position, and no mate a drop might still block is kept as a score.
+TEST_F(DatagenTest, GiftsPlayBughouseWithHandsFromTheOtherBoard) {
+    const fs::path file = scratch("gifts.bin");
+    std::string text;
+    ASSERT_EQ(runDatagen("--output " + file.string() + " --games 2 --workers 1 --nodes 300 --gifts 250 --seed 7", text),
+              0)
+        << text;
+    const std::vector<TrainingPosition> all = readAll(file);
+    ASSERT_GT(all.size(), 10u) << text;
+    auto board = std::make_unique<Board>();
+    int mostPieces = 0;
+    for (const TrainingPosition& p : all) {
+        setupInitialPosition(*board);
+        useBughouseRules(*board);
+        ASSERT_EQ(setPosition(*board, p.setup), nullptr) << fenOf(p.setup);
+        EXPECT_FALSE(inCheck(*board, board->sideToMove)) << fenOf(p.setup);
+        EXPECT_LT(std::abs(p.score), 15000) << fenOf(p.setup);
+        int pieces = 0;
+        for (Square sq = 0; sq < 64; ++sq) pieces += p.setup.piece[sq] != EMPTY;
+        for (Color c : {WHITE, BLACK})
+            for (PieceType t = PAWN; t <= QUEEN; ++t) pieces += p.setup.holdings[c][t];
+        mostPieces = std::max(mostPieces, pieces);
+    }
+    EXPECT_GT(mostPieces, 32) << "no piece came from the other board";
     fs::remove(file);
 }
 

@@ -12,8 +12,13 @@
 // games still in play, so the file only ever holds whole games, and the next
 // run appends to it.
 //
+// With --gifts the games are bughouse games of one board: after a ply, with
+// that chance in a thousand, a piece from an imagined partner's board lands
+// in a hand, so that the net sees hands that grow without a capture here.
+//
 //   vantrel-datagen --output FILE [--nodes N] [--games N] [--positions N] [--workers N]
 //                   [--book FILE] [--random-plies N] [--seed N] [--engine PATH] [--hash MB]
+//                   [--gifts PER_THOUSAND]
 #include <poll.h>
 #include <sched.h>
 #include <unistd.h>
@@ -70,9 +75,16 @@ struct Options {
     int maxPly = 400;              // a game this long is a draw
     // Both sides' scores beyond this for ADJUDICATE_PLIES plies end the game.
     int adjudicateCp = 2500;
+    int gifts = 0;  // per thousand plies; 0: crazyhouse
     unsigned seed = 0;
 };
 constexpr int ADJUDICATE_PLIES = 4;
+// Beyond this a bughouse score is a mate a dropped piece might still block:
+// no position for an evaluation to learn from.
+constexpr int BUGHOUSE_SCORE_LIMIT = 15000;
+// How often each kind arrives from the other board, by PieceType: roughly
+// how often each is taken there (pawns most, then the minor pieces).
+constexpr int GIFT_WEIGHTS[6] = {0, 8, 1, 3, 3, 1};
 
 volatile std::sig_atomic_t stopAsked = 0;
 void onSignal(int) { stopAsked = 1; }
@@ -114,8 +126,10 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vantrel-datagen --output FILE [--nodes N] [--games N] [--positions N] [--workers N]\n"
                  "                       [--book FILE] [--random-plies N] [--seed N] [--engine PATH] [--hash MB]\n"
+                 "                       [--gifts PER_THOUSAND]\n"
                  "  appends strong-style self-play positions to FILE (created when missing); one game per core\n"
-                 "  the process may run on (taskset -c LIST vantrel-datagen ...), or --workers N\n");
+                 "  the process may run on (taskset -c LIST vantrel-datagen ...), or --workers N; --gifts plays\n"
+                 "  bughouse, a piece from the other board reaching a hand after that many plies in a thousand\n");
     return 2;
 }
 
@@ -132,6 +146,8 @@ private:
     void ask(Worker& w);
     void onLine(Worker& w, const std::string& line);
     void onBestMove(Worker& w, const std::string& text);
+    // A piece from the other board lands in a hand, now and then.
+    bool maybeGift(Board& b);
     // Ends the game: writes its positions with the result (for White: 2, 1, 0).
     bool finish(Worker& w, int whiteResult);
     void restart(Worker& w, const std::string& why);
@@ -163,6 +179,7 @@ bool Generator::startWorker(Worker& w) {
     arena::sendLine(w.engine, "uci");
     arena::sendLine(w.engine, "setoption name Style value strong");
     arena::sendLine(w.engine, "setoption name Hash value " + std::to_string(options.hashMb));
+    if (options.gifts > 0) arena::sendLine(w.engine, "setoption name UCI_Variant value bughouse");
     return newGame(w);
 }
 
@@ -177,7 +194,8 @@ bool Generator::newGame(Worker& w) {
         const std::string fen = line.substr(0, line.find(';'));
         Board& b = *g.board;
         setupInitialPosition(b);
-        useCrazyhouseRules(b);
+        if (options.gifts > 0) useBughouseRules(b);
+        else useCrazyhouseRules(b);
         if (const char* error = readFen(fen.c_str(), setup); error || (error = setPosition(b, setup))) {
             std::fprintf(stderr, "vantrel-datagen: book position \"%s\": %s\n", fen.c_str(), error);
             return false;
@@ -261,7 +279,8 @@ void Generator::onBestMove(Worker& w, const std::string& text) {
         return;
     }
     const bool capture = b.pieceOn[moveTo(m)] != EMPTY || (movePiece(m) == PAWN && moveTo(m) == b.epSquare);
-    if (g.scoreSeen && !capture && !inCheck(b, us)) {
+    const bool judgeable = options.gifts == 0 || std::abs(g.score) < BUGHOUSE_SCORE_LIMIT;
+    if (g.scoreSeen && !capture && !inCheck(b, us) && judgeable) {
         TrainingPosition p;
         p.setup = setupOf(b);
         p.score = g.score;
@@ -273,9 +292,10 @@ void Generator::onBestMove(Worker& w, const std::string& text) {
     g.decisivePlies = sign != 0 && sign == g.decisiveSign ? g.decisivePlies + 1 : sign != 0;
     g.decisiveSign = sign;
 
-    const bool irreversible = capture || isDrop(m) || movePiece(m) == PAWN;
+    bool irreversible = capture || isDrop(m) || movePiece(m) == PAWN;
     make(b, m);
     ++g.ply;
+    if (options.gifts > 0) irreversible |= maybeGift(b);
     if (irreversible) {
         g.baseFen = fenOf(setupOf(b));
         g.movesSinceBase.clear();
@@ -285,12 +305,28 @@ void Generator::onBestMove(Worker& w, const std::string& text) {
     }
     Move list[MOVE_LIST_CAPACITY];
     int result = -1;
+    // In bughouse a side without a move would wait for a piece; with no
+    // partner to send one, a check it cannot meet loses and a stalemate draws.
     if (legalMoves(b, list) == 0) result = inCheck(b, b.sideToMove) ? (b.sideToMove == WHITE ? 0 : 2) : 1;
     else if (++g.seen[repetitionKey(b)] >= 3 || g.ply >= options.maxPly) result = 1;
     else if (g.decisivePlies >= ADJUDICATE_PLIES) result = sign > 0 ? 2 : 0;
     if (result < 0) return ask(w);
     if (!finish(w, result)) return;
     if (!done() && !stopAsked) newGame(w);
+}
+
+bool Generator::maybeGift(Board& b) {
+    if (int(random() % 1000) >= options.gifts) return false;
+    const Color c = random() % 2 == 0 ? WHITE : BLACK;
+    int total = 0;
+    for (int weight : GIFT_WEIGHTS) total += weight;
+    int pick = int(random() % unsigned(total));
+    int kind = PAWN;
+    while (pick >= GIFT_WEIGHTS[kind]) pick -= GIFT_WEIGHTS[kind++];
+    const PieceType t = PieceType(kind);
+    if (b.holdings[c][t] >= MAX_HOLDING) return false;
+    setHoldingCount(b, c, t, b.holdings[c][t] + 1);
+    return true;
 }
 
 bool Generator::finish(Worker& w, int whiteResult) {
@@ -423,6 +459,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(a, "--workers") && numberArgument(v, 1, 256, o.workers)) ++i;
         else if (!std::strcmp(a, "--random-plies") && numberArgument(v, 0, 40, o.randomPlies)) ++i;
         else if (!std::strcmp(a, "--hash") && numberArgument(v, 1, 4096, o.hashMb)) ++i;
+        else if (!std::strcmp(a, "--gifts") && numberArgument(v, 0, 1000, o.gifts)) ++i;
         else if (!std::strcmp(a, "--seed") && numberArgument(v, 0, 2000000000, n)) o.seed = unsigned(n), seeded = true, ++i;
         else return usage();
     }

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -84,7 +85,7 @@ constexpr int ADJUDICATE_PLIES = 4;
 constexpr int BUGHOUSE_SCORE_LIMIT = 15000;
 // How often each kind arrives from the other board, by PieceType: roughly
 // how often each is taken there (pawns most, then the minor pieces).
-constexpr int GIFT_WEIGHTS[6] = {0, 8, 1, 3, 3, 1};
+constexpr std::array<int, 6> GIFT_WEIGHTS = {0, 8, 1, 3, 3, 1};
 
 volatile std::sig_atomic_t stopAsked = 0;
 void onSignal(int) { stopAsked = 1; }
@@ -161,6 +162,7 @@ private:
     std::vector<std::string> openings;
     int output;
     std::mt19937_64 random;
+    std::discrete_distribution<PieceType> giftKinds{GIFT_WEIGHTS.begin(), GIFT_WEIGHTS.end()};
     std::vector<std::unique_ptr<Worker>> workers;
     Totals totals;
     bool failed = false;
@@ -318,12 +320,7 @@ void Generator::onBestMove(Worker& w, const std::string& text) {
 bool Generator::maybeGift(Board& b) {
     if (int(random() % 1000) >= options.gifts) return false;
     const Color c = random() % 2 == 0 ? WHITE : BLACK;
-    int total = 0;
-    for (int weight : GIFT_WEIGHTS) total += weight;
-    int pick = int(random() % unsigned(total));
-    int kind = PAWN;
-    while (pick >= GIFT_WEIGHTS[kind]) pick -= GIFT_WEIGHTS[kind++];
-    const PieceType t = PieceType(kind);
+    const PieceType t = giftKinds(random);
     if (b.holdings[c][t] >= MAX_HOLDING) return false;
     setHoldingCount(b, c, t, b.holdings[c][t] + 1);
     return true;

@@ -116,7 +116,9 @@ inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE
 // On the fourth net, capture history (a good capture's score plus its history
 // over 16, taught like the quiet history) together with ProbCut (from depth 5,
 // a capture that holds beta + 200 in a search 4 plies shallower cuts):
-// 104-9-89 in 202 games, 53.7% +- 6.7, stopped; not shown to help, not kept.
+// 104-9-89 in 202 games from book position 1, then 252-14-134 in 400 from
+// position 301: together 356-23-223 in 602 games, 61.1% +- 3.8 (+78 Elo, 95%:
+// +51 to +107). Not yet part of this search.
 // Singular extension with multi-cut, from this depth, the other moves
 // searched to half depth against the table's score less this margin per ply.
 // Against none, self-play at 10 s on the third net: 185-13-102 in 300 games,

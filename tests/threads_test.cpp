@@ -184,7 +184,7 @@ TEST(Threads, NewHelpersTakeTheFirstJobAndWaitOutAPause) {
 }
 
 constexpr const char* ONE_THREAD_MOVE = "g1f3";
-constexpr std::uint64_t ONE_THREAD_NODES = 58014;
+constexpr std::uint64_t ONE_THREAD_NODES = 55495;
 
 TEST(Threads, OneThreadSearchesAsBefore) {
     startTestGame(true);

@@ -48,6 +48,10 @@ bool isCapture(const Board& b, Move m) {
 bool isQuiet(const Board& b, Move m) { return !isCapture(b, m) && movePromotion(m) == 0; }
 
 int& historyOf(StrongHistory& sh, Color c, Move m) { return sh.history[c][movePiece(m)][moveTo(m)][isDrop(m) ? 1 : 0]; }
+int& captureHistoryOf(StrongHistory& sh, const Board& b, Move m) {
+    const int victim = b.pieceOn[moveTo(m)] != 0 ? b.pieceOn[moveTo(m)] : PAWN;
+    return sh.captureHistory[b.sideToMove][movePiece(m)][moveTo(m)][victim];
+}
 
 // Both kinds of entry saturate at HISTORY_LIMIT, within a 16-bit entry's range.
 template <typename T>
@@ -173,6 +177,7 @@ struct MovePicker {
                         const int victim = b.pieceOn[moveTo(m)];
                         const int see = victim != 0 ? staticExchange(b, b.sideToMove, m) : 150;
                         scores[i] = see >= 0 ? 100000 + see * 8 + BOARD_VALUE[victim] : see;
+                        if (see >= 0) scores[i] += captureHistoryOf(w.strongHistory, b, m) / CAPTURE_HISTORY_DIVISOR;
                         if (movePromotion(m) == QUEEN) scores[i] += 50000;
                     }
                     next = 0;
@@ -310,6 +315,10 @@ void ageStrongHistory(StrongHistory& sh) {
                 for (auto& s : p)
                     for (std::int16_t& h : s) h = std::int16_t(h / 2);
     for (auto& k : sh.killers) k[0] = k[1] = MOVE_END;
+    for (auto& c : sh.captureHistory)
+        for (auto& p : c)
+            for (auto& t : p)
+                for (int& h : t) h /= 2;
 }
 
 void prepareStrongRoot(SearchWorker& w) {
@@ -468,6 +477,50 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         }
     }
 
+    // Step 4a. ProbCut: a good capture that holds a margin above beta in a
+    // shallow search would hold beta in the full one.
+    if (!pvNode && !evading && !isMove(excluded) && depth >= PROBCUT_DEPTH && std::abs(beta) < DECISIVE_SCORE) {
+        const int probBeta = beta + PROBCUT_MARGIN;
+        const bool tableDoubts = ttDepth >= (depth - 3) * ONE_PLY && ttDepth <= MAX_STORED_DEPTH &&
+                                 ttBound != BOUND_LOWER && ttScore < probBeta;
+        if (!tableDoubts) {
+            Move* list = w.stacks.moveStack[height];
+            int* scores = w.strong.moveScores[height];
+            int n = 0;
+            const int captures = generateCaptures(b, list);
+            for (int i = 0; i < captures; ++i) {
+                const Move m = list[i];
+                const int victim = b.pieceOn[moveTo(m)];
+                const int see = victim != 0 ? staticExchange(b, stm, m) : 100;
+                if (staticEval + see < probBeta) continue;
+                list[n] = m;
+                scores[n++] = see * 8 + BOARD_VALUE[victim];
+            }
+            for (int i = 0; i < n; ++i) {
+                const int bestIndex = firstHighest(scores, i, n);
+                std::swap(list[i], list[bestIndex]);
+                std::swap(scores[i], scores[bestIndex]);
+                const Move m = list[i];
+                netBeforeMove(w, m, height);
+                make(b, m);
+                if (inCheck(b, stm)) {
+                    unmake(b);
+                    continue;
+                }
+                w.strong.nullLedTo[height + 1] = false;
+                int score = -strongQuiesce(w, -probBeta, -probBeta + 1, height + 1, 0);
+                if (score >= probBeta)
+                    score = -strongSearch(w, -probBeta, -probBeta + 1, depth - 4, height + 1, true);
+                unmake(b);
+                if (w.stopped()) return 0;
+                if (score >= probBeta) {
+                    storeResult(w, depth - 3, m, score, probBeta - 1, probBeta);
+                    return score;
+                }
+            }
+        }
+    }
+
     // Step 4b. Singular test: when every other move falls well short of the
     // table's score, the table's move alone holds the node and gets a ply
     // more; when another also reaches beyond beta, the node is cut.
@@ -495,6 +548,8 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     bool pruned = false;
     Move quietsSearched[64];
     int quietCount = 0;
+    Move capturesSearched[32];
+    int captureCount = 0;
     // Found at the first move step 6 might prune, so that it can decide
     // legality and check without making the move.
     KingSafety safety;
@@ -575,6 +630,8 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         unmake(b);
         if (w.stopped()) return 0;
         if (quiet && quietCount < 64) quietsSearched[quietCount++] = m;
+        const bool capture = !quiet && isCapture(b, m);
+        if (capture && captureCount < 32) capturesSearched[captureCount++] = m;
 
         if (score > best) {
             best = score;
@@ -586,8 +643,11 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
         }
         if (best >= beta) {
             // Step 9. A refutation teaches the ordering.
+            const int bonus = std::min(depth * depth * 16, 4000);
+            if (capture) addBonus(captureHistoryOf(w.strongHistory, b, m), bonus);
+            for (int i = 0; i < captureCount - (capture ? 1 : 0); ++i)
+                addBonus(captureHistoryOf(w.strongHistory, b, capturesSearched[i]), -bonus);
             if (quiet) {
-                const int bonus = std::min(depth * depth * 16, 4000);
                 stats.add(m, bonus);
                 for (int i = 0; i < quietCount - 1; ++i) stats.add(quietsSearched[i], -bonus);
                 Move* k = w.strongHistory.killers[height];

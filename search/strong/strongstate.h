@@ -28,6 +28,9 @@ struct StrongHistory {
     ContinuationRow continuation[14][64];
     Move killers[MAX_HEIGHT][2];
     Move counterMove[2][7][64];     // [colour of the reply][piece][to] of the move answered
+    // How well a capture refuted: [colour][piece][to][victim], an en passant
+    // capture's victim a pawn. It breaks ties among captures of equal exchange.
+    int captureHistory[2][7][64][7];
 };
 
 struct StrongStack {

@@ -113,18 +113,19 @@ inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE
 // pruning by exchange value up to depth 8 (a quiet move or drop that loses
 // more than 30 * depth * depth by the exchange on its square, a capture that
 // loses more than 120 * depth; checks kept) 137-10-136 in 283 games, 50.2%, stopped.
-// On the fourth net, capture history (a good capture's score plus its history
-// over 16, taught like the quiet history) together with ProbCut (from depth 5,
-// a capture that holds beta + 200 in a search 4 plies shallower cuts):
-// 104-9-89 in 202 games from book position 1, then 252-14-134 in 400 from
-// position 301: together 356-23-223 in 602 games, 61.1% +- 3.8 (+78 Elo, 95%:
-// +51 to +107). Not yet part of this search.
 // Singular extension with multi-cut, from this depth, the other moves
 // searched to half depth against the table's score less this margin per ply.
 // Against none, self-play at 10 s on the third net: 185-13-102 in 300 games,
 // 63.8% +- 5.3 (+99 Elo, 95%: +60 to +140). Depth and margin are first guesses.
 inline constexpr int SINGULAR_DEPTH = 8;
 inline constexpr int SINGULAR_MARGIN = 2;          // centipawns per ply
+// ProbCut from this depth: a good capture that holds beta plus the margin in a
+// search 4 plies shallower cuts the node. Depth and margin are first guesses.
+// Landed with capture history (below), against neither, self-play at 10 s on
+// the fourth net: 356-23-223 in 602 games, 61.1% +- 3.8 (+78 Elo, 95%: +51
+// to +107).
+inline constexpr int PROBCUT_DEPTH = 5;
+inline constexpr int PROBCUT_MARGIN = 200;
 inline constexpr int LMR_MIN_DEPTH = 3;            // first guess
 inline constexpr int LMR_MIN_MOVES = 3;            // moves searched before reductions start, first guess
 // Legal moves before a quiet check off the principal line may be reduced as
@@ -142,6 +143,9 @@ inline constexpr int QS_DELTA_MARGIN = 150;        // first guess
 // none against one: 43.0% +- 9.7 in 100 games (-49 Elo, 95%: -121 to +19); one stays.
 inline constexpr int QS_CHECK_DROP_PLIES = 1;
 inline constexpr int HISTORY_LIMIT = 16000;
+// A good capture's score gains its capture history over this, taught on
+// cutoffs like the quiet history; first guess (played with ProbCut, above).
+inline constexpr int CAPTURE_HISTORY_DIVISOR = 16;
 // Nodes of the main thread between two looks at input and the clock (a power of two).
 inline constexpr int STRONG_POLL_NODES = 1024;
 

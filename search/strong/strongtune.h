@@ -113,6 +113,11 @@ inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE
 // pruning by exchange value up to depth 8 (a quiet move or drop that loses
 // more than 30 * depth * depth by the exchange on its square, a capture that
 // loses more than 120 * depth; checks kept) 137-10-136 in 283 games, 50.2%, stopped.
+// On the fourth net with ProbCut and capture history: a ply more of reduction
+// where the table's move captures, 58-4-64 in 126 games, 47.6%, stopped;
+// pruning quiet moves up to depth 3 whose history and continuation histories
+// sum below -1000 * depth, 98-9-93 in 200 games, 51.2% +- 6.8 (+9 Elo, 95%:
+// -39 to +56), not shown to help.
 // Singular extension with multi-cut, from this depth, the other moves
 // searched to half depth against the table's score less this margin per ply.
 // Against none, self-play at 10 s on the third net: 185-13-102 in 300 games,

@@ -117,7 +117,10 @@ inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE
 // where the table's move captures, 58-4-64 in 126 games, 47.6%, stopped;
 // pruning quiet moves up to depth 3 whose history and continuation histories
 // sum below -1000 * depth, 98-9-93 in 200 games, 51.2% +- 6.8 (+9 Elo, 95%:
-// -39 to +56), not shown to help.
+// -39 to +56), not shown to help; a null-move reduction larger by one per 200
+// of static evaluation above beta (at most 3), 97-8-95 in 200 games, 50.5% +-
+// 6.8; captures in the quiescence search ordered by capture history as well,
+// 215-21-220 in 456 games, 49.5% +- 4.5.
 // Singular extension with multi-cut, from this depth, the other moves
 // searched to half depth against the table's score less this margin per ply.
 // Against none, self-play at 10 s on the third net: 185-13-102 in 300 games,

@@ -109,6 +109,14 @@ int adjustMate(int best) { return best <= -DECISIVE_SCORE && best != BLOCKABLE_M
 
 // Moves of one node in the order they are tried: the table's move, winning
 // captures, killers and the counter move, quiet moves by history, losing captures.
+// The best-scored move of [from, to), swapped to from.
+Move pickBest(Move* list, int* scores, int from, int to) {
+    const int best = firstHighest(scores, from, to);
+    std::swap(list[from], list[best]);
+    std::swap(scores[from], scores[best]);
+    return list[from];
+}
+
 struct MovePicker {
     enum Phase { TABLE_MOVE, CAPTURES, KILLERS, QUIETS, BAD_CAPTURES, EVASIONS, DONE };
     Board& b;
@@ -144,13 +152,6 @@ struct MovePicker {
             special[2] = w.strongHistory.counterMove[c][movePiece(last)][moveTo(last)];
     }
 
-    // The best-scored move of [from, to), swapped to from.
-    Move pickBest(int from, int to) {
-        const int best = firstHighest(scores, from, to);
-        std::swap(list[from], list[best]);
-        std::swap(scores[from], scores[best]);
-        return list[from];
-    }
 
     bool isSpecial(Move m) const { return m == special[0] || m == special[1] || m == special[2]; }
 
@@ -163,7 +164,7 @@ struct MovePicker {
                 break;
             case EVASIONS:
                 while (next < quietEnd) {
-                    const Move m = pickBest(next, quietEnd);
+                    const Move m = pickBest(list, scores, next, quietEnd);
                     ++next;
                     if (m != ttMove) return m;
                 }
@@ -183,7 +184,7 @@ struct MovePicker {
                     next = 0;
                 }
                 while (next < captureCount) {
-                    const Move m = pickBest(next, captureCount);
+                    const Move m = pickBest(list, scores, next, captureCount);
                     if (scores[next] < 0) break;  // the losing ones wait for the end
                     ++next;
                     if (m != ttMove) return m;
@@ -210,7 +211,7 @@ struct MovePicker {
                 break;
             case QUIETS:
                 while (next < quietEnd) {
-                    const Move m = pickBest(next, quietEnd);
+                    const Move m = pickBest(list, scores, next, quietEnd);
                     ++next;
                     if (m != ttMove && !isSpecial(m)) return m;
                 }
@@ -392,10 +393,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
 
     int legal = 0;
     for (int i = 0; i < n; ++i) {
-        const int bestIndex = firstHighest(scores, i, n);
-        std::swap(list[i], list[bestIndex]);
-        std::swap(scores[i], scores[bestIndex]);
-        const Move m = list[i];
+        const Move m = pickBest(list, scores, i, n);
         netBeforeMove(w, m, height);
         make(b, m);
         if (inCheck(b, otherColor(b.sideToMove))) {
@@ -497,10 +495,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
                 scores[n++] = see * 8 + BOARD_VALUE[victim];
             }
             for (int i = 0; i < n; ++i) {
-                const int bestIndex = firstHighest(scores, i, n);
-                std::swap(list[i], list[bestIndex]);
-                std::swap(scores[i], scores[bestIndex]);
-                const Move m = list[i];
+                const Move m = pickBest(list, scores, i, n);
                 netBeforeMove(w, m, height);
                 make(b, m);
                 if (inCheck(b, stm)) {

@@ -107,8 +107,6 @@ int matedScore(const Board& b, bool inCheckNow) {
 
 int adjustMate(int best) { return best <= -DECISIVE_SCORE && best != BLOCKABLE_MATE_SCORE ? best + 10 : best; }
 
-// Moves of one node in the order they are tried: the table's move, winning
-// captures, killers and the counter move, quiet moves by history, losing captures.
 // The best-scored move of [from, to), swapped to from.
 Move pickBest(Move* list, int* scores, int from, int to) {
     const int best = firstHighest(scores, from, to);
@@ -117,6 +115,8 @@ Move pickBest(Move* list, int* scores, int from, int to) {
     return list[from];
 }
 
+// Moves of one node in the order they are tried: the table's move, winning
+// captures, killers and the counter move, quiet moves by history, losing captures.
 struct MovePicker {
     enum Phase { TABLE_MOVE, CAPTURES, KILLERS, QUIETS, BAD_CAPTURES, EVASIONS, DONE };
     Board& b;
@@ -151,7 +151,6 @@ struct MovePicker {
         if (!w.strong.nullLedTo[height] && b.ply > 1 && isMove(last))
             special[2] = w.strongHistory.counterMove[c][movePiece(last)][moveTo(last)];
     }
-
 
     bool isSpecial(Move m) const { return m == special[0] || m == special[1] || m == special[2]; }
 

@@ -95,14 +95,19 @@ inline constexpr int ASPIRATION_WINDOW = 40;       // first guess
 inline constexpr int NULL_MOVE_MIN_DEPTH = 2;      // first guess
 // plies, plus depth / 4; first guess. A further ply per 200 cp of the static
 // evaluation above beta (at most 3), self-play at 10 s on the third net:
-// 61-3-66 in 130 games, 48.1%, stopped; not kept.
+// 61-3-66 in 130 games, 48.1%, stopped; not kept. A cutoff from depth 10
+// only once a search of the node without passing, as shallow as the null
+// move's, holds beta too (on the fourth net with ProbCut): 147-8-145 in 300
+// games, 50.3% +- 5.6, not shown to help; not kept.
 inline constexpr int NULL_MOVE_BASE_REDUCTION = 3;
 inline constexpr int RAZOR_DEPTH = 2;              // first guess
 inline constexpr int RAZOR_MARGIN = 500;           // first guess
 inline constexpr int FUTILITY_DEPTH = 6;           // first guess
 inline constexpr int FUTILITY_MARGIN = 150;        // per ply, first guess
 inline constexpr int REVERSE_FUTILITY_DEPTH = 6;   // first guess
-inline constexpr int REVERSE_FUTILITY_MARGIN = 140;  // per ply, first guess
+// per ply, first guess; 100 against it (fourth net, ProbCut): 15-1-28 in 44
+// games, 35.2% +- 13.9, stopped.
+inline constexpr int REVERSE_FUTILITY_MARGIN = 140;
 inline constexpr int LMP_DEPTH = 6;                // late-move pruning up to this depth, first guess
 inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE + depth * depth, first guess
 // Tried on the network's evaluation in self-play at 10 s, and not kept:
@@ -141,11 +146,16 @@ inline constexpr int LMR_MIN_MOVES = 3;            // moves searched before redu
 inline constexpr int LATE_CHECK_MOVES = 2 * LMR_MIN_MOVES;
 // Reduction = log(depth) * log(moves) / divisor. Self-play, 1.6 against 2.0:
 // 56.0% +- 9.7 and 59.5% +- 9.6 in two runs of 100 games, together 115-1-84,
-// 57.8% +- 6.8 in 200 games (+54 Elo); 1.6 stays.
+// 57.8% +- 6.8 in 200 games (+54 Elo); 1.6 stays. 1.35 against 1.6 on the
+// fourth net with ProbCut: 138-14-148 in 300 games, 48.3% +- 5.5; 1.6 stays.
 inline constexpr double LMR_DIVISOR = 1.6;
 // A quiet move's reduction shrinks by one per this much of its history plus
 // its two continuation histories (6000 when the history stood alone); first guess.
 inline constexpr int LMR_HISTORY_DIVISOR = 12000;
+// The quiescence search with the table, on the fourth net with ProbCut (a
+// bound that settles the null window returns, the table's move is tried
+// first, every result is stored at depth 0): 138-7-155 in 300 games, 47.2%
+// +- 5.6; not kept.
 inline constexpr int QS_DELTA_MARGIN = 150;        // first guess
 // Quiescence plies that try contact checks and checking drops. Self-play,
 // none against one: 43.0% +- 9.7 in 100 games (-49 Elo, 95%: -121 to +19); one stays.

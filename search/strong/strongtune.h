@@ -103,13 +103,19 @@ inline constexpr int NULL_MOVE_BASE_REDUCTION = 3;
 inline constexpr int RAZOR_DEPTH = 2;              // first guess
 inline constexpr int RAZOR_MARGIN = 500;           // first guess
 inline constexpr int FUTILITY_DEPTH = 6;           // first guess
-inline constexpr int FUTILITY_MARGIN = 150;        // per ply, first guess
+// per ply, first guess; 110 against it (fourth net, ProbCut): 141-8-151 in
+// 300 games, 48.3% +- 5.6; 150 stays.
+inline constexpr int FUTILITY_MARGIN = 150;
 inline constexpr int REVERSE_FUTILITY_DEPTH = 6;   // first guess
-// per ply, first guess; 100 against it (fourth net, ProbCut): 15-1-28 in 44
-// games, 35.2% +- 13.9, stopped.
+// per ply, first guess. Against it on the fourth net with ProbCut: 100,
+// 15-1-28 in 44 games, 35.2% +- 13.9, stopped; 180, 135-10-155 in 300,
+// 46.7% +- 5.6. 140 stays.
 inline constexpr int REVERSE_FUTILITY_MARGIN = 140;
 inline constexpr int LMP_DEPTH = 6;                // late-move pruning up to this depth, first guess
-inline constexpr int LMP_BASE = 4;                 // quiet moves kept: LMP_BASE + depth * depth, first guess
+// Quiet moves kept: LMP_BASE + depth * depth, first guess; 1 against it
+// (fourth net, ProbCut): 135-6-159 in 300 games, 46.0% +- 5.6 (a first run of
+// 13 games, stopped to play more at a time, is not counted); 4 stays.
+inline constexpr int LMP_BASE = 4;
 // Tried on the network's evaluation in self-play at 10 s, and not kept:
 // "improving" (the static evaluation against two plies before: reverse
 // futility a ply deeper, half the quiet moves kept and one more ply of
@@ -136,7 +142,8 @@ inline constexpr int SINGULAR_MARGIN = 2;          // centipawns per ply
 // search 4 plies shallower cuts the node. Depth and margin are first guesses.
 // Landed with capture history (below), against neither, self-play at 10 s on
 // the fourth net: 356-23-223 in 602 games, 61.1% +- 3.8 (+78 Elo, 95%: +51
-// to +107).
+// to +107). A margin of 150 against 200: 144-9-147 in 300 games, 49.5% +-
+// 5.6; 200 stays.
 inline constexpr int PROBCUT_DEPTH = 5;
 inline constexpr int PROBCUT_MARGIN = 200;
 inline constexpr int LMR_MIN_DEPTH = 3;            // first guess

@@ -184,7 +184,7 @@ TEST(Threads, NewHelpersTakeTheFirstJobAndWaitOutAPause) {
 }
 
 constexpr const char* ONE_THREAD_MOVE = "g1f3";
-constexpr std::uint64_t ONE_THREAD_NODES = 55495;
+constexpr std::uint64_t ONE_THREAD_NODES = 46969;
 
 TEST(Threads, OneThreadSearchesAsBefore) {
     startTestGame(true);

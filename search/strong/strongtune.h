@@ -135,8 +135,11 @@ inline constexpr int LMP_BASE = 4;
 // Singular extension with multi-cut, from this depth, the other moves
 // searched to half depth against the table's score less this margin per ply.
 // Against none, self-play at 10 s on the third net: 185-13-102 in 300 games,
-// 63.8% +- 5.3 (+99 Elo, 95%: +60 to +140). Depth and margin are first guesses.
-inline constexpr int SINGULAR_DEPTH = 8;
+// 63.8% +- 5.3 (+99 Elo, 95%: +60 to +140). The margin is a first guess.
+// From depth 6 against 8, on the fourth net with ProbCut: 161-9-130,
+// 53-6-41 and 60-2-38 from book positions 1, 151 and 251, together 274-17-209
+// in 500 games, 56.5% +- 4.3 (+45 Elo, 95%: +15 to +76).
+inline constexpr int SINGULAR_DEPTH = 6;
 inline constexpr int SINGULAR_MARGIN = 2;          // centipawns per ply
 // ProbCut from this depth: a good capture that holds beta plus the margin in a
 // search 4 plies shallower cuts the node. Depth and margin are first guesses.

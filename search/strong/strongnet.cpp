@@ -6,6 +6,7 @@
 #include "position/makeunmake.h"
 #include "position/netinputs.h"
 #include "search/strong/builtinnet.h"
+#include "search/strong/sentpieces.h"
 #include "search/strong/strongeval.h"
 #include "search/worker.h"
 
@@ -169,10 +170,12 @@ void netAtRoot(SearchWorker& w) {
 }
 
 int staticEvaluation(SearchWorker& w, int height) {
-    if (!evaluatingWithNetwork()) return evaluate(w.board);
+    const int sent = sentTerm(w, height);
+    if (!evaluatingWithNetwork())
+        return std::clamp(evaluate(w.board) + sent, -NETWORK_SCORE_LIMIT, NETWORK_SCORE_LIMIT);
     const int score = networkScore(networkChoice.net, w.netSums, w.board, height);
     if (networkChoice.verify) verifySums(w.netSums, w.board, height);
-    return score;
+    return std::clamp(score + sent, -NETWORK_SCORE_LIMIT, NETWORK_SCORE_LIMIT);
 }
 
 }  // namespace vantrel::strong

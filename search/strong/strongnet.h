@@ -85,7 +85,8 @@ int networkScore(const Network& net, NetAccumulators& a, const Board& b, int hei
 void netBeforeMove(SearchWorker& w, Move m, int height);
 void netBeforeNullMove(SearchWorker& w, int height);
 void netAtRoot(SearchWorker& w);
-// The static evaluation of the search at height: the net's or the hand-written one.
+// The static evaluation of the search at height: the net's or the hand-written
+// one, with what bughouse's captures sent (sentpieces.h).
 int staticEvaluation(SearchWorker& w, int height);
 
 }  // namespace vantrel::strong

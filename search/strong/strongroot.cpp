@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchcontrol.h"
+#include "search/strong/sentpieces.h"
 #include "search/strong/strongnet.h"
 #include "search/strong/strongsearch.h"
 #include "search/strong/strongtune.h"
@@ -34,6 +35,7 @@ int searchRootMove(SearchWorker& w, Move m, int alpha, int beta, int depth, bool
     Board& b = w.board;
     netAtRoot(w);
     netBeforeMove(w, m, 0);
+    sentBeforeMove(w, m, 0);
     make(b, m);
     const int learned = probeLearn(b);
     const bool givesCheck = inCheck(b, b.sideToMove) != 0;

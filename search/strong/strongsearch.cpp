@@ -16,6 +16,7 @@
 #include "search/hashtables.h"
 #include "search/movecheck.h"
 #include "search/search.h"
+#include "search/strong/sentpieces.h"
 #include "search/strong/strongeval.h"
 #include "search/strong/strongnet.h"
 #include "search/strong/strongtune.h"
@@ -244,9 +245,17 @@ void updatePv(SearchStacks& st, int height, Move m) {
     st.pvLength[height] = n + 1;
 }
 
-void storeResult(SearchWorker& w, int depth, Move move, int score, int alpha, int beta) {
-    w.counters.hashFill +=
-        storeHash(w.board, std::clamp(depth * ONE_PLY, 0, MAX_STORED_DEPTH), move, score, alpha, beta);
+void storeResult(SearchWorker& w, int height, int depth, Move move, int score, int alpha, int beta) {
+    const int sent = sentTerm(w, height);
+    w.counters.hashFill += storeHash(w.board, std::clamp(depth * ONE_PLY, 0, MAX_STORED_DEPTH), move,
+                                     sentIntoTable(score, sent), sentIntoTable(alpha, sent),
+                                     sentIntoTable(beta, sent));
+}
+
+// Every move below the root: the net's sums and what it sends in bughouse follow it.
+void beforeMove(SearchWorker& w, Move m, int height) {
+    netBeforeMove(w, m, height);
+    sentBeforeMove(w, m, height);
 }
 
 // Only the main worker reads input and runs commands; a helper waits while one runs.
@@ -323,6 +332,7 @@ void ageStrongHistory(StrongHistory& sh) {
 
 void prepareStrongRoot(SearchWorker& w) {
     w.strong.rootPly = w.board.ply;
+    sentAtRoot(w);
     w.strong.keyStack[0] = w.board.hashKey;
     w.strong.nullLedTo[0] = w.strong.nullLedTo[1] = false;
 }
@@ -393,7 +403,7 @@ int strongQuiesce(SearchWorker& w, int alpha, int beta, int height, int qply) {
     int legal = 0;
     for (int i = 0; i < n; ++i) {
         const Move m = pickBest(list, scores, i, n);
-        netBeforeMove(w, m, height);
+        beforeMove(w, m, height);
         make(b, m);
         if (inCheck(b, otherColor(b.sideToMove))) {
             unmake(b);
@@ -435,7 +445,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     int ttScore = 0, ttDepth = 0, ttBound = 0;
     if (HashEntry entry; probeHashShared(b, entry)) {
         ++w.counters.hashHits;
-        const int score = entry.score;
+        const int score = sentFromTable(entry.score, sentTerm(w, height));
         ttScore = score;
         ttDepth = entry.depth;
         ttBound = entry.bound();
@@ -464,6 +474,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             hasPiecesBesidePawns(b, stm)) {
             const int r = NULL_MOVE_BASE_REDUCTION + depth / 4;
             netBeforeNullMove(w, height);
+            sentBeforeNullMove(w, height);
             makeNullMove(b);
             w.strong.nullLedTo[height + 1] = true;
             const int score = -strongSearch(w, -beta, -beta + 1, depth - 1 - r, height + 1, false);
@@ -495,7 +506,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
             }
             for (int i = 0; i < n; ++i) {
                 const Move m = pickBest(list, scores, i, n);
-                netBeforeMove(w, m, height);
+                beforeMove(w, m, height);
                 make(b, m);
                 if (inCheck(b, stm)) {
                     unmake(b);
@@ -508,7 +519,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
                 unmake(b);
                 if (w.stopped()) return 0;
                 if (score >= probBeta) {
-                    storeResult(w, depth - 3, m, score, probBeta - 1, probBeta);
+                    storeResult(w, height, depth - 3, m, score, probBeta - 1, probBeta);
                     return score;
                 }
             }
@@ -575,7 +586,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
                 continue;
             }
         }
-        netBeforeMove(w, m, height);
+        beforeMove(w, m, height);
         make(b, m);
         if (inCheck(b, stm)) {
             unmake(b);
@@ -662,7 +673,7 @@ int strongSearch(SearchWorker& w, int alpha, int beta, int depth, int height, bo
     if (legal == 0) best = isMove(excluded) ? alpha : matedScore(b, evading);
     else if (best == -INFINITE_SCORE && pruned) best = alpha;
     best = adjustMate(best);
-    if (!isMove(excluded)) storeResult(w, depth, bestMove, best, origAlpha, beta);
+    if (!isMove(excluded)) storeResult(w, height, depth, bestMove, best, origAlpha, beta);
     return best;
 }
 

@@ -44,6 +44,9 @@ struct StrongStack {
     StrongStack() {
         for (Move& m : excluded) m = MOVE_END;
     }
+    // Bughouse: the value in hand of what the captures since the root sent
+    // to the partners, white's less black's, at each height (sentpieces.h).
+    int sent[MAX_HEIGHT + 2] = {};
     int rootDepth = 1;  // of the running iteration, in plies; bounds the check extension
     int rootPly = 1;    // game ply at the root: the repetition test looks below it
 };

@@ -22,6 +22,13 @@ namespace vantrel::strong {
 // Pieces on the board and in hand, pawn first, indexed by PieceType.
 inline constexpr int BOARD_VALUE[7] = {0, 110, 380, 300, 330, 540, 0};  // fitted
 inline constexpr int HAND_VALUE[7] = {0, 120, 250, 260, 310, 540, 0};   // fitted
+// Bughouse: a piece a capture sends to the partner counts as this percentage
+// of its HAND_VALUE for the capturer's team (sentpieces.h). Against a pair of
+// fairy-stockfish at 1:00: without the term 5-0-35 in 40 games (2ed92b8) and
+// 1-0-14 in 15 (537ff06, stopped); with 100, 11-0-29 and 13-0-27, together
+// 24-0-56 in 80 games, 30.0% +- 10.0. Trials while the table still kept the
+// term: 100 15-0-25, 150 12-0-28 in 40 games each.
+inline constexpr int SENT_WEIGHT = 100;
 
 // --- Evaluation: king safety ---------------------------------------------
 // Danger units for each enemy attack on a square next to the king, for a

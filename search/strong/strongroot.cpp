@@ -190,6 +190,10 @@ StrongTime allotStrongTime() {
         // pair of fairy-stockfish at 1:00 the whole of it scored 5-0-35 in 40
         // games; half of it 1-0-22 in 23 (stopped), twice it within the
         // clock's cap 2-0-38 in 40, four of our engine's losses on time.
+        // With the pieces sent counted (sentpieces.h), 0.7 of it scored
+        // 61-0-99 in 160 games (38.1% +- 7.5, four losses on time ours), the
+        // whole of it 53-0-107 (33.1% +- 7.3, five): not shown, so the whole
+        // budget stays.
         allocateTime();
         t.hardMs = searchControl.moveTimeBudget;
         t.softMs = t.hardMs;

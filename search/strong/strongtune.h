@@ -25,9 +25,9 @@ inline constexpr int HAND_VALUE[7] = {0, 120, 250, 260, 310, 540, 0};   // fitte
 // Bughouse: a piece a capture sends to the partner counts as this percentage
 // of its HAND_VALUE for the capturer's team (sentpieces.h). Against a pair of
 // fairy-stockfish at 1:00: without the term 5-0-35 in 40 games (2ed92b8) and
-// 1-0-14 in 15 (537ff06, stopped); with 100, 11-0-29 and 13-0-27, together
-// 24-0-56 in 80 games, 30.0% +- 10.0. Trials while the table still kept the
-// term: 100 15-0-25, 150 12-0-28 in 40 games each.
+// 1-0-14 in 15 (537ff06, stopped); with 100, 11-0-29, 13-0-27, 12-0-28 and
+// 17-0-23, together 53-0-107 in 160 games, 33.1% +- 7.3. Trials while the
+// table still kept the term: 100 15-0-25, 150 12-0-28 in 40 games each.
 inline constexpr int SENT_WEIGHT = 100;
 
 // --- Evaluation: king safety ---------------------------------------------

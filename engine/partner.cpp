@@ -9,6 +9,7 @@
 #include "engine/commands.h"
 #include "engine/console.h"
 #include "engine/notation.h"
+#include "engine/partnerpieces.h"
 #include "search/gamestate.h"
 #include "search/searchcontrol.h"
 
@@ -119,6 +120,7 @@ void partnerTell(const char* text) {
 void forgetPartnerTells() {
     tellGuard = TellGuard{};
     partnerNews.greeted = 0;
+    forgetPartnerPieces();
 }
 
 void partnerHelp(const char* topic) {
@@ -227,6 +229,7 @@ int handlePartnerMessage(const char* word1, const char* word2) {
 
 void ptellCommand(const char* word1, const char* word2) {
     partnerState.hasPartner = 1;
+    if (takePartnerPieceRequest(word1, word2)) return;
     if (handlePartnerMessage(word1, word2) != -1) return;
     // Two programs must not apologise to each other forever.
     if (std::strstr(word1, "Sorry") != nullptr || std::strstr(word1, "OK,") != nullptr) return;

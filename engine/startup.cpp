@@ -18,6 +18,7 @@
 #include "engine/gamerecord.h"
 #include "engine/parameters.h"
 #include "engine/partner.h"
+#include "engine/partnerpieces.h"
 #include "engine/protocol2.h"
 #include "engine/searchsettings.h"
 #include "engine/uci.h"
@@ -155,9 +156,11 @@ void runMainLoopStep() {
     sendGameEndNotice();
     // Between searches: the thread count and table size asked for take effect.
     applySearchSettings();
+    tellPartnerPieces();
     if (gameState.gameInProgress && !gameState.forceMode) {
         if (GameBoard.sideToMove == GameBoard.engineColor) {
             playEngineMove();
+            tellPartnerPieces();
         } else if (!gameState.crazyhouseMode) {
             askPartnerToSitWhileOpponentWaits();
         } else if (GameBoard.ply != 1 && gameState.ponderEnabled && !gameState.analyzeMode) {

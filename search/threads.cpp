@@ -98,6 +98,8 @@ void startHelpers(const SearchWorker& root, HelperJob what) {
             w.state = SearchState{};
             // The quiet generator's order: the main worker's, which no strong search changes.
             w.history = root.history;
+            // Bughouse: what a capture sends is worth what the partner's requests made it at the root.
+            w.strong.sentWorth = root.strong.sentWorth;
         }
         pool.helperStop.store(0);
         pool.job = what;

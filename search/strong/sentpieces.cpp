@@ -2,23 +2,36 @@
 
 #include "position/makeunmake.h"
 #include "search/search.h"
+#include "search/strong/pieceneeds.h"
 #include "search/strong/strongtune.h"
 #include "search/worker.h"
 
 namespace vantrel::strong {
 
-int sentValue(const Board& b, Move m) {
-    if (usesCrazyhouseRules(b) || isDrop(m)) return 0;
+namespace {
+
+PieceType victimOf(const Board& b, Move m) {
     const int to = moveTo(m);
-    PieceType victim = b.pieceOn[to];
-    if (victim == EMPTY && movePiece(m) == PAWN && to == b.epSquare) victim = PAWN;
-    return victim == KING ? 0 : HAND_VALUE[victim] * SENT_WEIGHT / 100;
+    if (b.pieceOn[to] == EMPTY && movePiece(m) == PAWN && to == b.epSquare) return PAWN;
+    return b.pieceOn[to];
 }
+
+int worthSent(const Board& b, Move m, const SentWorth& worth) {
+    if (usesCrazyhouseRules(b) || isDrop(m)) return 0;
+    const PieceType victim = victimOf(b, m);
+    return victim == KING ? 0 : worth.value[b.sideToMove][victim];
+}
+
+constexpr SentWorth PLAIN_WORTH = sentWorthFor(0, WHITE);
+
+}  // namespace
+
+int sentValue(const Board& b, Move m) { return worthSent(b, m, PLAIN_WORTH); }
 
 void sentAtRoot(SearchWorker& w) { w.strong.sent[0] = 0; }
 
 void sentBeforeMove(SearchWorker& w, Move m, int height) {
-    const int value = sentValue(w.board, m);
+    const int value = worthSent(w.board, m, w.strong.sentWorth);
     w.strong.sent[height + 1] = w.strong.sent[height] + (w.board.sideToMove == WHITE ? value : -value);
 }
 

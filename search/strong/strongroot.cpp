@@ -15,6 +15,7 @@
 #include "search/root.h"
 #include "search/search.h"
 #include "search/searchcontrol.h"
+#include "search/strong/pieceneeds.h"
 #include "search/strong/sentpieces.h"
 #include "search/strong/strongnet.h"
 #include "search/strong/strongsearch.h"
@@ -235,6 +236,7 @@ void strongRootSearch(SearchWorker& w, Move& outMove, SearchResult& result) {
     const StrongTime budget = allotStrongTime();
     searchControl.moveTimeBudget = budget.hardMs;
     double softMs = budget.softMs;
+    sentWorthAtRoot(w);
     prepareStrongRoot(w);
     outMove = list[0];
     startHelpers(w, helperSearch);
@@ -310,6 +312,7 @@ void strongPonder() {
 void strongPonder(SearchWorker& w) {
     Board& b = w.board;
     searchControl.moveTimeBudget = NO_TIME_LIMIT_MS;
+    sentWorthAtRoot(w);
     prepareStrongRoot(w);
     Move* list = w.stacks.moveStack[0];
     int* scores = w.root.scores;

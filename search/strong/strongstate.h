@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "search/strong/pieceneeds.h"
 
 namespace vantrel::strong {
 
@@ -47,6 +48,8 @@ struct StrongStack {
     // Bughouse: the value in hand of what the captures since the root sent
     // to the partners, white's less black's, at each height (sentpieces.h).
     int sent[MAX_HEIGHT + 2] = {};
+    // What each capture sends is worth, set at the root (pieceneeds.h).
+    SentWorth sentWorth = sentWorthFor(0, WHITE);
     int rootDepth = 1;  // of the running iteration, in plies; bounds the check extension
     int rootPly = 1;    // game ply at the root: the repetition test looks below it
 };

@@ -29,6 +29,12 @@ inline constexpr int HAND_VALUE[7] = {0, 120, 250, 260, 310, 540, 0};   // fitte
 // 17-0-23, together 53-0-107 in 160 games, 33.1% +- 7.3. Trials while the
 // table still kept the term: 100 15-0-25, 150 12-0-28 in 40 games each.
 inline constexpr int SENT_WEIGHT = 100;
+// Added to that value when the partner asked to keep the piece from the
+// opponents' team, for the opponent's captures of it (pieceneeds.h): about
+// a queen more, for the other board would be lost at once. The first guess;
+// against the same pair, 72-0-88 in 160 games (45.0% +- 7.7), from
+// 68-0-132 in 200 without the requests.
+inline constexpr int KEPT_PIECE_EXTRA = 600;
 
 // --- Evaluation: king safety ---------------------------------------------
 // Danger units for each enemy attack on a square next to the king, for a

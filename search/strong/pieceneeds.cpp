@@ -33,10 +33,10 @@ PieceSet piecesThatWouldMate(const Board& b) {
     // The command thread's scratch board: a Board is too large for its stack.
     static Board scratch;
     static Move list[MOVE_LIST_CAPACITY];
+    copyBoard(b, scratch);
     PieceSet found = 0;
     for (PieceType t = PAWN; t <= QUEEN; ++t) {
         if (b.holdings[s][t] != 0) continue;
-        copyBoard(b, scratch);
         setHoldingCount(scratch, s, t, 1);
         const int n = legalMoves(scratch, list);
         for (int i = 0; i < n; ++i)
@@ -44,6 +44,7 @@ PieceSet piecesThatWouldMate(const Board& b) {
                 found |= only(t);
                 break;
             }
+        setHoldingCount(scratch, s, t, 0);
     }
     return found;
 }
